@@ -1,0 +1,27 @@
+#pragma once
+// The desktop's now-playing display and media keys.
+
+#include <cstdint>
+#include <memory>
+
+#include "tolvena/pal/sinks.hpp"
+#include "tolvena/pal/track_info.hpp"
+
+namespace tolvena {
+
+class NowPlayingBackend {
+ public:
+  virtual ~NowPlayingBackend() = default;
+  // The first sink attached stays; later calls are ignored.
+  virtual void attach(std::shared_ptr<MediaCommandSink> sink) = 0;
+  // A different track (by id) resets the shown position, duration and artwork.
+  virtual void set_track(TrackInfo track) = 0;
+  virtual void set_playing(bool playing) = 0;
+  virtual void set_position_ms(std::uint64_t ms) = 0;
+  virtual void set_duration_ms(std::uint64_t ms) = 0;
+  virtual void set_volume(double volume) = 0;
+  // Removes the now-playing information entirely.
+  virtual void clear_track() = 0;
+};
+
+}  // namespace tolvena

@@ -1,0 +1,101 @@
+#pragma once
+// An in-memory platform for the core's tests: a player backend that records
+// every call, a process-wide in-memory secret store, and silent now-playing and
+// notifications. Linking this library defines the four platform factories.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "tolvena/pal/factories.hpp"
+
+namespace tolvena::testing {
+
+// One call made on a `RecordingPlayerBackend`.
+struct BackendCall {
+  std::string op;  // "load_and_play", "prepare", "play", "seek_ms", ...
+  std::optional<TrackInfo> track;
+  std::string url;
+  std::uint64_t ms = 0;
+  double volume = 0;
+  std::chrono::steady_clock::time_point at;
+};
+
+// Records every call and emits the events a real backend emits itself
+// (`trackChanged`, `volumeChanged`, `stateChanged` after `stop`).
+class RecordingPlayerBackend : public PlayerBackend {
+ public:
+  void attach(std::shared_ptr<PlayerEventSink> sink) override;
+  void load_and_play(TrackInfo track, std::string stream_url) override;
+  void prepare(TrackInfo track, std::string stream_url, std::uint64_t pos_ms) override;
+  void play() override;
+  void pause() override;
+  void toggle() override;
+  void stop() override;
+  void seek_ms(std::uint64_t ms) override;
+  void set_volume(double volume) override;
+
+  // Sends an event to the attached sink, as the audio system would.
+  void emit(PlayerEvent event);
+  std::vector<BackendCall> calls() const;
+  // Waits until at least `count` calls were made; false on timeout.
+  bool wait_for_calls(std::size_t count, std::chrono::milliseconds timeout) const;
+
+ private:
+  void record(BackendCall call);
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::shared_ptr<PlayerEventSink> sink_;
+  std::vector<BackendCall> calls_;
+  bool playing_ = false;
+};
+
+// Keychain over one process-wide map, so that separate instances see the same entries.
+class InMemoryKeychain : public KeychainBackend {
+ public:
+  std::optional<std::string> read(const std::string& service, const std::string& account) override;
+  void write(const std::string& service, const std::string& account,
+             const std::string& value) override;
+  void remove(const std::string& service, const std::string& account) override;
+
+  // Empties the shared store.
+  static void reset();
+  // A broken store answers nothing to reads and drops writes, like a locked keyring.
+  static void set_broken(bool broken);
+  // Number of read, write and remove calls since the last reset.
+  static std::size_t access_count();
+};
+
+class SilentNowPlaying : public NowPlayingBackend {
+ public:
+  void attach(std::shared_ptr<MediaCommandSink> sink) override;
+  void set_track(TrackInfo) override {}
+  void set_playing(bool) override {}
+  void set_position_ms(std::uint64_t) override {}
+  void set_duration_ms(std::uint64_t) override {}
+  void set_volume(double) override {}
+  void clear_track() override {}
+
+ private:
+  std::mutex mutex_;
+  std::shared_ptr<MediaCommandSink> sink_;
+};
+
+class SilentNotifications : public Notifications {
+ public:
+  void show(const std::string&, const std::string&, const std::optional<std::string>&) override {}
+};
+
+// The backend most recently made by `make_player_backend`, for tests that go
+// through the factory.
+std::shared_ptr<RecordingPlayerBackend> last_player_backend();
+
+}  // namespace tolvena::testing

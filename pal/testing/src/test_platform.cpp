@@ -1,0 +1,179 @@
+#include "tolvena/pal/testing/test_platform.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+namespace tolvena::testing {
+namespace {
+
+struct KeychainStore {
+  std::mutex mutex;
+  std::map<std::pair<std::string, std::string>, std::string> entries;
+  bool broken = false;
+  std::size_t accesses = 0;
+};
+
+KeychainStore& store() {
+  static KeychainStore s;
+  return s;
+}
+
+std::mutex g_last_mutex;
+std::weak_ptr<RecordingPlayerBackend> g_last_backend;
+
+}  // namespace
+
+void RecordingPlayerBackend::attach(std::shared_ptr<PlayerEventSink> sink) {
+  std::lock_guard lock(mutex_);
+  sink_ = std::move(sink);
+}
+
+void RecordingPlayerBackend::record(BackendCall call) {
+  call.at = std::chrono::steady_clock::now();
+  {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(std::move(call));
+  }
+  changed_.notify_all();
+}
+
+void RecordingPlayerBackend::emit(PlayerEvent event) {
+  std::shared_ptr<PlayerEventSink> sink;
+  {
+    std::lock_guard lock(mutex_);
+    sink = sink_;
+  }
+  if (sink) sink->on_event(std::move(event));  // never under our own lock
+}
+
+void RecordingPlayerBackend::load_and_play(TrackInfo track, std::string stream_url) {
+  record({.op = "load_and_play", .track = track, .url = stream_url});
+  emit(player_event::trackChanged{std::move(track)});
+}
+
+void RecordingPlayerBackend::prepare(TrackInfo track, std::string stream_url,
+                                     std::uint64_t pos_ms) {
+  record({.op = "prepare", .track = track, .url = stream_url, .ms = pos_ms});
+  emit(player_event::trackChanged{std::move(track)});
+}
+
+void RecordingPlayerBackend::play() {
+  record({.op = "play"});
+}
+void RecordingPlayerBackend::pause() {
+  record({.op = "pause"});
+}
+void RecordingPlayerBackend::toggle() {
+  record({.op = "toggle"});
+}
+
+void RecordingPlayerBackend::stop() {
+  record({.op = "stop"});
+  emit(player_event::stateChanged{false});
+}
+
+void RecordingPlayerBackend::seek_ms(std::uint64_t ms) {
+  record({.op = "seek_ms", .ms = ms});
+}
+
+void RecordingPlayerBackend::set_volume(double volume) {
+  const double applied = std::clamp(volume, 0.0, 1.0);
+  record({.op = "set_volume", .volume = applied});
+  emit(player_event::volumeChanged{applied});
+}
+
+std::vector<BackendCall> RecordingPlayerBackend::calls() const {
+  std::lock_guard lock(mutex_);
+  return calls_;
+}
+
+bool RecordingPlayerBackend::wait_for_calls(std::size_t count,
+                                            std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return calls_.size() >= count; });
+}
+
+std::optional<std::string> InMemoryKeychain::read(const std::string& service,
+                                                  const std::string& account) {
+  auto& s = store();
+  std::lock_guard lock(s.mutex);
+  ++s.accesses;
+  if (s.broken) return std::nullopt;
+  auto it = s.entries.find({service, account});
+  if (it == s.entries.end()) return std::nullopt;
+  const auto& v = it->second;
+  if (std::all_of(v.begin(), v.end(), [](unsigned char c) { return std::isspace(c); })) {
+    return std::nullopt;
+  }
+  return v;
+}
+
+void InMemoryKeychain::write(const std::string& service, const std::string& account,
+                             const std::string& value) {
+  auto& s = store();
+  std::lock_guard lock(s.mutex);
+  ++s.accesses;
+  if (!s.broken) s.entries[{service, account}] = value;
+}
+
+void InMemoryKeychain::remove(const std::string& service, const std::string& account) {
+  auto& s = store();
+  std::lock_guard lock(s.mutex);
+  ++s.accesses;
+  if (!s.broken) s.entries.erase({service, account});
+}
+
+void InMemoryKeychain::reset() {
+  auto& s = store();
+  std::lock_guard lock(s.mutex);
+  s.entries.clear();
+  s.broken = false;
+  s.accesses = 0;
+}
+
+void InMemoryKeychain::set_broken(bool broken) {
+  auto& s = store();
+  std::lock_guard lock(s.mutex);
+  s.broken = broken;
+}
+
+std::size_t InMemoryKeychain::access_count() {
+  auto& s = store();
+  std::lock_guard lock(s.mutex);
+  return s.accesses;
+}
+
+void SilentNowPlaying::attach(std::shared_ptr<MediaCommandSink> sink) {
+  std::lock_guard lock(mutex_);
+  if (!sink_) sink_ = std::move(sink);
+}
+
+std::shared_ptr<RecordingPlayerBackend> last_player_backend() {
+  std::lock_guard lock(g_last_mutex);
+  return g_last_backend.lock();
+}
+
+}  // namespace tolvena::testing
+
+namespace tolvena {
+
+std::shared_ptr<PlayerBackend> make_player_backend() {
+  auto backend = std::make_shared<testing::RecordingPlayerBackend>();
+  std::lock_guard lock(testing::g_last_mutex);
+  testing::g_last_backend = backend;
+  return backend;
+}
+
+std::shared_ptr<NowPlayingBackend> make_now_playing() {
+  return std::make_shared<testing::SilentNowPlaying>();
+}
+
+std::shared_ptr<KeychainBackend> make_keychain_backend() {
+  return std::make_shared<testing::InMemoryKeychain>();
+}
+
+std::shared_ptr<Notifications> make_notifications() {
+  return std::make_shared<testing::SilentNotifications>();
+}
+
+}  // namespace tolvena
