@@ -1,0 +1,3 @@
+# Sources of the core's service records and their conversions, relative to core/.
+set(TOLVENA_CORE_RECORD_SOURCES
+)
