@@ -1,0 +1,31 @@
+#pragma once
+// The now-playing backend on MPRIS 2: publishes `org.mpris.MediaPlayer2.tolvena`
+// on the session bus (title, artist, length, artwork, status, position) and turns
+// the desktop's media controls into `MediaCommand`s. D-Bus calls are served on a
+// GLib loop thread of its own; artwork loads on short-lived background threads.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tolvena/pal/now_playing_backend.hpp"
+
+namespace tolvena::platform {
+
+class MprisNowPlaying : public NowPlayingBackend {
+ public:
+  static constexpr const char* kBusName = "org.mpris.MediaPlayer2.tolvena";
+
+  // Connects to the session bus and takes the bus name (or, when another
+  // instance holds it, `kBusName` + ".instance{pid}"). Without a session bus it
+  // logs a warning and only keeps its state.
+  static std::shared_ptr<MprisNowPlaying> create();
+
+  // Called on the D-Bus thread when a desktop shell asks to raise the window.
+  virtual void set_raise_handler(std::function<void()> handler) = 0;
+  // The bus name held; empty when not on a bus.
+  virtual std::string bus_name() const = 0;
+};
+
+}  // namespace tolvena::platform
