@@ -1,0 +1,71 @@
+#include "document.hpp"
+
+#include <boost/json/monotonic_resource.hpp>
+#include <boost/json/parser.hpp>
+
+#include "locate.hpp"
+#include "trackwire/models/json.hpp"
+
+namespace trackwire::detail {
+namespace {
+
+boost::json::parse_options parse_options() {
+  boost::json::parse_options opts;
+  // The service nests about ten levels deep; the limit keeps hostile input
+  // from building a deep tree.
+  opts.max_depth = 64;
+  return opts;
+}
+
+}  // namespace
+
+std::expected<boost::json::value, SyntaxFailure> parse_body(std::string_view body) {
+  // One parser per thread keeps its working stack warm between bodies.
+  thread_local boost::json::parser parser(boost::json::storage_ptr(), parse_options());
+  // The value tree is about as large as the text; start the resource there
+  // so a page needs one or two blocks.
+  parser.reset(boost::json::make_shared_resource<boost::json::monotonic_resource>(
+      std::max<std::size_t>(body.size(), 1024)));
+  boost::json::error_code ec;
+  const std::size_t consumed = parser.write(body.data(), body.size(), ec);
+  if (ec) {
+    SyntaxFailure failure{consumed, ec.message()};
+    parser.reset();
+    return std::unexpected(std::move(failure));
+  }
+  return parser.release();
+}
+
+std::string syntax_message(std::string_view body, const SyntaxFailure& failure) {
+  return failure.message + position_suffix(body, failure.offset);
+}
+
+ClientError read_error(ReadFailure failure, std::string_view body, std::string_view prefix) {
+  if (failure.shape) return ClientError::custom(std::move(failure.message));
+  std::string message = std::move(failure.message);
+  if (!body.empty()) {
+    if (const auto end = value_end(body, failure.path)) message += position_suffix(body, *end);
+  }
+  std::string path = render_path(failure.path);
+  if (!prefix.empty()) {
+    if (failure.path.empty())
+      path = std::string(prefix);
+    else if (path.front() == '[')
+      path = std::string(prefix) + path;
+    else
+      path = std::string(prefix) + "." + path;
+  }
+  return ClientError::json_at_path(std::move(path), std::move(message));
+}
+
+}  // namespace trackwire::detail
+
+namespace trackwire {
+
+tolvena::Result<boost::json::value> parse_json(std::string_view body) {
+  auto doc = detail::parse_body(body);
+  if (!doc) return std::unexpected(tolvena::Error(detail::syntax_message(body, doc.error())));
+  return std::move(*doc);
+}
+
+}  // namespace trackwire

@@ -1,0 +1,32 @@
+#pragma once
+// Parsing a body and turning read failures into the request layer's errors.
+
+#include <boost/json/value.hpp>
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "reader.hpp"
+#include "trackwire/client/error.hpp"
+
+namespace trackwire::detail {
+
+struct SyntaxFailure {
+  std::size_t offset;   // where the parser stopped
+  std::string message;  // the parser's text, without a position
+};
+
+// The value shares a monotonic resource: one allocation run per body.
+std::expected<boost::json::value, SyntaxFailure> parse_body(std::string_view body);
+
+// The parser's text followed by " at line L column C".
+std::string syntax_message(std::string_view body, const SyntaxFailure& failure);
+
+// A `json_at_path` error for a failed read; with the body at hand the message
+// ends with the position of the failing value. `prefix` is the path of the
+// value that was read within its document, if it was not the root.
+ClientError read_error(ReadFailure failure, std::string_view body = {},
+                       std::string_view prefix = {});
+
+}  // namespace trackwire::detail
