@@ -1,0 +1,102 @@
+#pragma once
+// The small records the core works with once the service's answers are read:
+// tracks with what playback needs, the library's playlists, the signed-in
+// user. Also their conversions into the shared records the view models
+// publish.
+
+#include <boost/json/fwd.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tolvena/core/records.hpp"
+#include "tolvena/pal/track_info.hpp"
+#include "trackwire/models/items.hpp"
+#include "trackwire/models/track.hpp"
+#include "trackwire/models/transcoding.hpp"
+#include "trackwire/models/user.hpp"
+
+namespace tolvena {
+
+struct Track {
+  std::uint64_t id = 0;
+  std::string title;
+  std::string artist;             // the uploader's username
+  std::uint64_t duration_ms = 0;  // negative service durations read as 0
+  std::optional<std::string> artwork_url;
+  std::string permalink_url;
+  std::vector<trackwire::Transcoding> transcodings;  // in the service's order
+  std::string track_authorization;                   // may be empty
+
+  // A wire track's own members, with the artist given.
+  static Track from_base(const trackwire::TrackBase& base, std::string artist);
+  static Track from_base(trackwire::TrackBase&& base, std::string artist);
+  // A whole wire track; the artist is its uploader's username.
+  static Track from_raw(const trackwire::RawTrack& raw);
+  static Track from_raw(trackwire::RawTrack&& raw);
+  // The posted or reposted track of a stream item; nothing for playlists.
+  static std::optional<Track> from_stream_item(const trackwire::StreamItem& item);
+  static std::optional<Track> from_stream_item(trackwire::StreamItem&& item);
+
+  // True when the service offers the track only encrypted: some transcoding
+  // is encrypted and every other one is a snipped preview. A track with no
+  // transcodings is not protected.
+  bool is_drm_protected() const;
+
+  friend bool operator==(const Track&, const Track&) = default;
+};
+
+struct UserPlaylist {
+  std::uint64_t id = 0;
+  std::string title;
+  std::optional<std::string> artwork_url;
+  std::uint64_t track_count = 0;
+  std::optional<std::string> permalink_url;
+
+  // Lenient: nothing when "id" is not a non-negative integer; otherwise
+  // defaults for whatever is missing or unusable ("Untitled", no artwork).
+  static std::optional<UserPlaylist> from_value(const boost::json::value& value);
+
+  friend bool operator==(const UserPlaylist&, const UserPlaylist&) = default;
+};
+
+struct SystemPlaylist {
+  std::string urn;
+  std::string title;
+  std::optional<std::string> description;
+  std::optional<std::string> artwork_url;
+  std::uint64_t track_count = 0;
+
+  // Lenient: nothing when "urn" is not a string; otherwise defaults.
+  static std::optional<SystemPlaylist> from_value(const boost::json::value& value);
+
+  friend bool operator==(const SystemPlaylist&, const SystemPlaylist&) = default;
+};
+
+// The library's playlists, each list in the order the service gave.
+struct Library {
+  std::vector<SystemPlaylist> system;
+  std::vector<UserPlaylist> user;
+  friend bool operator==(const Library&, const Library&) = default;
+};
+
+// Who is signed in, for the account display.
+struct MeInfo {
+  std::string username;
+  std::string avatar_url;
+
+  static MeInfo from_user(const trackwire::User& user);
+
+  friend bool operator==(const MeInfo&, const MeInfo&) = default;
+};
+
+// What every track list, the queue and the player show of a track.
+TrackInfo info_from_track(const Track& track);
+
+// Playlist summaries for the library. A track count beyond the 32-bit range
+// shows as the largest 32-bit count rather than wrapping around.
+UserPlaylistInfo info_from_playlist(const UserPlaylist& playlist);
+SystemPlaylistInfo info_from_playlist(const SystemPlaylist& playlist);
+
+}  // namespace tolvena

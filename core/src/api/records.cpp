@@ -1,0 +1,127 @@
+#include "tolvena/core/api/records.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace tolvena {
+namespace {
+
+std::uint64_t clamp_duration(std::int32_t duration_ms) {
+  return duration_ms < 0 ? 0 : static_cast<std::uint64_t>(duration_ms);
+}
+
+bool is_encrypted(const trackwire::Transcoding& t) {
+  return t.format.protocol.find("encrypted") != std::string::npos;
+}
+
+std::uint32_t saturate_u32(std::uint64_t n) {
+  return static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(n, std::numeric_limits<std::uint32_t>::max()));
+}
+
+template <class Item>
+std::optional<Track> track_of(Item&& item) {
+  return std::visit(
+      [](auto&& payload) -> std::optional<Track> {
+        using P = std::decay_t<decltype(payload)>;
+        if constexpr (std::is_same_v<P, trackwire::stream_item::track_post> ||
+                      std::is_same_v<P, trackwire::stream_item::track_repost>) {
+          // The uploader is the artist, not whoever reposted it.
+          return Track::from_raw(std::forward<decltype(payload)>(payload).track);
+        } else {
+          return std::nullopt;
+        }
+      },
+      std::forward<Item>(item).payload);
+}
+
+}  // namespace
+
+Track Track::from_base(const trackwire::TrackBase& base, std::string artist) {
+  return Track{
+      .id = base.id,
+      .title = base.title,
+      .artist = std::move(artist),
+      .duration_ms = clamp_duration(base.duration_ms),
+      .artwork_url = base.artwork_url,
+      .permalink_url = base.permalink_url,
+      .transcodings = base.media.transcodings,
+      .track_authorization = base.track_authorization,
+  };
+}
+
+Track Track::from_base(trackwire::TrackBase&& base, std::string artist) {
+  return Track{
+      .id = base.id,
+      .title = std::move(base.title),
+      .artist = std::move(artist),
+      .duration_ms = clamp_duration(base.duration_ms),
+      .artwork_url = std::move(base.artwork_url),
+      .permalink_url = std::move(base.permalink_url),
+      .transcodings = std::move(base.media.transcodings),
+      .track_authorization = std::move(base.track_authorization),
+  };
+}
+
+Track Track::from_raw(const trackwire::RawTrack& raw) {
+  return from_base(raw, raw.user.username);
+}
+
+Track Track::from_raw(trackwire::RawTrack&& raw) {
+  std::string artist = std::move(raw.user.username);
+  return from_base(static_cast<trackwire::TrackBase&&>(raw), std::move(artist));
+}
+
+std::optional<Track> Track::from_stream_item(const trackwire::StreamItem& item) {
+  return track_of(item);
+}
+
+std::optional<Track> Track::from_stream_item(trackwire::StreamItem&& item) {
+  return track_of(std::move(item));
+}
+
+bool Track::is_drm_protected() const {
+  return std::ranges::any_of(transcodings, is_encrypted) &&
+         std::ranges::all_of(transcodings,
+                             [](const auto& t) { return is_encrypted(t) || t.snipped; });
+}
+
+MeInfo MeInfo::from_user(const trackwire::User& user) {
+  return MeInfo{.username = user.username, .avatar_url = user.avatar_url};
+}
+
+TrackInfo info_from_track(const Track& track) {
+  return TrackInfo{
+      .id = track.id,
+      .title = track.title,
+      .artist = track.artist,
+      .durationMs = track.duration_ms,
+      .artworkUrl = track.artwork_url,
+      .permalinkUrl = track.permalink_url,
+      .durationHuman = duration_human(track.duration_ms),
+      .drmProtected = track.is_drm_protected(),
+  };
+}
+
+UserPlaylistInfo info_from_playlist(const UserPlaylist& playlist) {
+  return UserPlaylistInfo{
+      .id = playlist.id,
+      .title = playlist.title,
+      .artworkUrl = playlist.artwork_url,
+      .trackCount = saturate_u32(playlist.track_count),
+      .permalinkUrl = playlist.permalink_url,
+  };
+}
+
+SystemPlaylistInfo info_from_playlist(const SystemPlaylist& playlist) {
+  return SystemPlaylistInfo{
+      .urn = playlist.urn,
+      .title = playlist.title,
+      .description = playlist.description,
+      .artworkUrl = playlist.artwork_url,
+      .trackCount = saturate_u32(playlist.track_count),
+  };
+}
+
+}  // namespace tolvena
