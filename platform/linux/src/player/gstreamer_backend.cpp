@@ -535,6 +535,15 @@ std::shared_ptr<GStreamerBackend> GStreamerBackend::create(Options options) {
     forward_glib_logs();
     gst_init(nullptr, nullptr);
     forward_gstreamer_logs();
+    // The newer adaptive demuxers only work inside a streams-aware pipeline
+    // (playbin3); inside playbin they refuse with warnings on every stream before
+    // decodebin falls back to the classic ones. Go to the classic ones directly.
+    for (const char* name : {"hlsdemux2", "dashdemux2", "mssdemux2"}) {
+      if (GstPluginFeature* feature = gst_registry_lookup_feature(gst_registry_get(), name)) {
+        gst_plugin_feature_set_rank(feature, GST_RANK_NONE);
+        gst_object_unref(feature);
+      }
+    }
   });
   auto backend = std::make_shared<GstPlayer>(options);
   backend->start();

@@ -1,0 +1,277 @@
+// The GStreamer backend against real pipelines: clips served over HTTP on
+// loopback, played into a real-time fakesink (TOLVENA_AUDIO_SINK).
+#include "tolvena/platform/gstreamer_backend.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "media_server.hpp"
+#include "recorders.hpp"
+#include "tolvena/pal/factories.hpp"
+
+namespace tolvena::platform::testing {
+namespace {
+
+template <class E>
+bool is(const PlayerEvent& event) {
+  return std::holds_alternative<E>(event);
+}
+
+template <class E>
+std::vector<E> only(const std::vector<PlayerEvent>& events) {
+  std::vector<E> out;
+  for (const auto& e : events) {
+    if (const auto* v = std::get_if<E>(&e)) out.push_back(*v);
+  }
+  return out;
+}
+
+// Index of the first event that is an E and satisfies `pred`; npos when none.
+template <class E>
+std::size_t first(
+    const std::vector<PlayerEvent>& events,
+    const std::function<bool(const E&)>& pred = [](const E&) { return true; },
+    std::size_t from = 0) {
+  for (std::size_t i = from; i < events.size(); ++i) {
+    if (const auto* v = std::get_if<E>(&events[i]); v && pred(*v)) return i;
+  }
+  return std::string::npos;
+}
+
+TrackInfo track(std::uint64_t id) {
+  TrackInfo t;
+  t.id = id;
+  t.title = "Track " + std::to_string(id);
+  t.artist = "Artist";
+  return t;
+}
+
+class GStreamerBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override { backend->attach(events); }
+
+  // Plays `path` until the backend reports playing and a first position.
+  void start_playing(const std::string& path) {
+    backend->load_and_play(track(1), server.url(path));
+    ASSERT_TRUE(events->wait_for([](const auto& es) {
+      return first<player_event::stateChanged>(es, [](auto& s) { return s.playing; }) !=
+                 std::string::npos &&
+             first<player_event::position>(es) != std::string::npos;
+    }));
+  }
+
+  MediaServer server{media_dir()};
+  std::shared_ptr<PlayerBackend> backend = make_player_backend();
+  std::shared_ptr<EventRecorder> events = std::make_shared<EventRecorder>();
+};
+
+class PlaysToEndTest : public GStreamerBackendTest,
+                       public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PlaysToEndTest, ReportsStateTicksDurationAndEndInOrder) {
+  backend->load_and_play(track(7), server.url(GetParam()));
+  ASSERT_TRUE(events->wait_for(
+      [](const auto& es) {
+        const auto eos = first<player_event::endOfStream>(es);
+        return eos != std::string::npos &&
+               first<player_event::stateChanged>(
+                   es, [](auto& s) { return !s.playing; }, eos) != std::string::npos;
+      },
+      20s))
+      << "no end of stream followed by a pause";
+  const auto es = events->values();
+
+  ASSERT_TRUE(is<player_event::trackChanged>(es.front()));
+  EXPECT_EQ(std::get<player_event::trackChanged>(es.front()).track, track(7));
+  EXPECT_TRUE(only<player_event::error>(es).empty());
+
+  const auto playing = first<player_event::stateChanged>(es);
+  ASSERT_NE(playing, std::string::npos);
+  EXPECT_TRUE(std::get<player_event::stateChanged>(es[playing]).playing);
+  const auto eos = first<player_event::endOfStream>(es);
+  EXPECT_EQ(only<player_event::endOfStream>(es).size(), 1u);
+  const auto stopped = first<player_event::stateChanged>(es, [](auto& s) { return !s.playing; });
+  EXPECT_GT(stopped, eos) << "the playing flag drops only at the end";
+
+  // Four ticks a second while playing: a 3 s clip gives about a dozen, all
+  // between "playing" and the end, never going backwards.
+  std::vector<std::uint64_t> positions;
+  for (std::size_t i = 0; i < es.size(); ++i) {
+    if (const auto* p = std::get_if<player_event::position>(&es[i])) {
+      EXPECT_GT(i, playing);
+      EXPECT_LT(i, eos);
+      positions.push_back(p->posMs);
+    }
+  }
+  EXPECT_GE(positions.size(), 6u);
+  EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+  EXPECT_LE(positions.back(), 3300u);
+
+  const auto durations = only<player_event::duration>(es);
+  ASSERT_FALSE(durations.empty());
+  EXPECT_NEAR(static_cast<double>(durations.back().durMs), 3000.0, 250.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PlaysToEndTest, ::testing::Values("short.mp3", "hls/index.m3u8"),
+                         [](const auto& param_info) {
+                           return std::string(param_info.param) == "short.mp3" ? "ProgressiveMp3"
+                                                                               : "AacHls";
+                         });
+
+TEST_F(GStreamerBackendTest, PrepareStaysPausedAtThePosition) {
+  backend->prepare(track(3), server.url("long.mp3"), 30'000);
+  ASSERT_TRUE(events->wait_for_any(is<player_event::position>));
+  std::this_thread::sleep_for(1s);  // time in which a playing item would tick
+  const auto es = events->values();
+  EXPECT_TRUE(is<player_event::trackChanged>(es.front()));
+  const auto positions = only<player_event::position>(es);
+  ASSERT_EQ(positions.size(), 1u) << "a paused item does not tick";
+  EXPECT_NEAR(static_cast<double>(positions[0].posMs), 30'000.0, 30.0);
+  EXPECT_TRUE(only<player_event::stateChanged>(es).empty());
+  ASSERT_FALSE(only<player_event::duration>(es).empty());
+  EXPECT_NEAR(static_cast<double>(only<player_event::duration>(es).back().durMs), 40'000.0, 300.0);
+}
+
+TEST_F(GStreamerBackendTest, SeeksLandWhereAsked) {
+  start_playing("long.mp3");
+  for (std::uint64_t target : {20'000ULL, 0ULL, 35'250ULL}) {
+    const auto before = events->values().size();
+    backend->seek_ms(target);
+    ASSERT_TRUE(events->wait_for([&](const auto& es) {
+      return first<player_event::position>(
+                 es, [](auto&) { return true; }, before) != std::string::npos;
+    }));
+    const auto es = events->values();
+    const auto landed = std::get<player_event::position>(es[first<player_event::position>(
+        es, [](auto&) { return true; }, before)]);
+    EXPECT_NEAR(static_cast<double>(landed.posMs), static_cast<double>(target), 30.0) << target;
+  }
+}
+
+TEST_F(GStreamerBackendTest, PauseAndToggleFollowThePipeline) {
+  start_playing("long.mp3");
+  auto flags_of = [](const std::vector<PlayerEvent>& es) {
+    std::vector<bool> flags;
+    for (const auto& s : only<player_event::stateChanged>(es)) flags.push_back(s.playing);
+    return flags;
+  };
+  auto flag_count_reaches = [&](std::size_t n) {
+    return events->wait_for([&](const auto& es) { return flags_of(es).size() >= n; });
+  };
+  backend->pause();
+  ASSERT_TRUE(flag_count_reaches(2));
+  backend->toggle();
+  ASSERT_TRUE(flag_count_reaches(3));
+  backend->toggle();
+  ASSERT_TRUE(flag_count_reaches(4));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(flags_of(events->values()), (std::vector<bool>{true, false, true, false}));
+
+  // Paused: the position stands still.
+  std::this_thread::sleep_for(600ms);
+  const auto count = only<player_event::position>(events->values()).size();
+  std::this_thread::sleep_for(600ms);
+  EXPECT_EQ(only<player_event::position>(events->values()).size(), count);
+}
+
+TEST_F(GStreamerBackendTest, NotFoundStreamGivesAnError) {
+  backend->load_and_play(track(9), server.url("missing.mp3"));
+  ASSERT_TRUE(events->wait_for_any(is<player_event::error>));
+  std::this_thread::sleep_for(300ms);
+  const auto es = events->values();
+  EXPECT_TRUE(is<player_event::trackChanged>(es.front()));
+  const auto errors = only<player_event::error>(es);
+  ASSERT_EQ(errors.size(), 1u) << "one failure, one error event";
+  EXPECT_FALSE(errors[0].message.empty());
+  EXPECT_TRUE(only<player_event::endOfStream>(es).empty());
+  for (const auto& s : only<player_event::stateChanged>(es)) EXPECT_FALSE(s.playing);
+}
+
+TEST_F(GStreamerBackendTest, UnusableUrlsLeaveTheCurrentItemPlaying) {
+  LogCapture logs({"tolvena_platform_linux::player"});
+  start_playing("long.mp3");
+  backend->load_and_play(track(2), "not a url");
+  backend->prepare(track(4), "::", 10);
+  const auto es = events->values();
+  const auto bad = first<player_event::trackChanged>(es, [](auto& t) { return t.track.id == 2; });
+  ASSERT_NE(bad, std::string::npos);
+  ASSERT_LT(bad + 1, es.size());
+  EXPECT_EQ(es[bad + 1], PlayerEvent(player_event::error{"invalid stream URL: not a url"}));
+  EXPECT_EQ(es.back(), PlayerEvent(player_event::trackChanged{track(4)}));
+  EXPECT_TRUE(logs.contains(log::Level::warn, "GStreamerBackend::prepare: invalid url ::"));
+
+  // The item loaded before keeps playing.
+  const auto ticks = only<player_event::position>(es).size();
+  ASSERT_TRUE(events->wait_for(
+      [&](const auto& now) { return only<player_event::position>(now).size() >= ticks + 3; }));
+  EXPECT_EQ(only<player_event::error>(events->values()).size(), 1u);
+}
+
+TEST_F(GStreamerBackendTest, NewLoadReplacesTheItemWithoutTraceOfTheOld) {
+  backend->load_and_play(track(1), server.url("short.mp3"));
+  backend->load_and_play(track(2), server.url("long.mp3"));
+  ASSERT_TRUE(events->wait_for_any(is<player_event::duration>));
+  std::this_thread::sleep_for(3500ms);  // past the end of the short clip
+  const auto es = events->values();
+  for (const auto& d : only<player_event::duration>(es)) EXPECT_GT(d.durMs, 30'000u);
+  EXPECT_TRUE(only<player_event::endOfStream>(es).empty());
+  EXPECT_GT(only<player_event::position>(es).back().posMs, 3'000u);
+}
+
+TEST_F(GStreamerBackendTest, StopReportsNotPlayingAndSilencesTheItem) {
+  backend->stop();  // nothing loaded: still reported
+  EXPECT_EQ(events->values(), (std::vector<PlayerEvent>{player_event::stateChanged{false}}));
+  start_playing("short.mp3");
+  backend->stop();
+  const auto count = events->values().size();
+  EXPECT_EQ(events->values().back(), PlayerEvent(player_event::stateChanged{false}));
+  std::this_thread::sleep_for(3500ms);  // the clip would have ended by now
+  EXPECT_EQ(events->values().size(), count);
+  backend->play();  // nothing to resume after a stop
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(events->values().size(), count);
+}
+
+TEST_F(GStreamerBackendTest, VolumeIsClampedAndReportedAsApplied) {
+  struct Row {
+    double asked;
+    double applied;
+  };
+  const Row rows[] = {{0.3, 0.3},
+                      {1.5, 1.0},
+                      {-0.2, 0.0},
+                      {0.75, 0.75},
+                      {std::numeric_limits<double>::quiet_NaN(), 0.75}};
+  for (const auto& row : rows) {
+    backend->set_volume(row.asked);
+    EXPECT_EQ(events->values().back(), PlayerEvent(player_event::volumeChanged{row.applied}))
+        << row.asked;
+  }
+}
+
+TEST_F(GStreamerBackendTest, EventsGoOnlyToTheLatestSink) {
+  auto unattached = make_player_backend();
+  unattached->set_volume(0.5);  // no sink: dropped, not replayed
+  auto later = std::make_shared<EventRecorder>();
+  unattached->attach(later);
+  EXPECT_TRUE(later->values().empty());
+
+  auto second = std::make_shared<EventRecorder>();
+  backend->attach(second);
+  backend->set_volume(0.5);
+  EXPECT_TRUE(events->values().empty());
+  EXPECT_EQ(second->values().size(), 1u);
+}
+
+TEST_F(GStreamerBackendTest, BackendGoneWhilePlayingDeliversNothingMore) {
+  start_playing("short.mp3");
+  backend.reset();
+  const auto count = events->values().size();
+  std::this_thread::sleep_for(800ms);
+  EXPECT_EQ(events->values().size(), count);
+}
+
+}  // namespace
+}  // namespace tolvena::platform::testing

@@ -1,0 +1,94 @@
+#pragma once
+// Sinks that record what the platform delivers, with waits for the tests, and a
+// capture of log records.
+
+#include <spdlog/sinks/base_sink.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tolvena/log.hpp"
+#include "tolvena/pal/sinks.hpp"
+
+namespace tolvena::platform::testing {
+
+using namespace std::chrono_literals;
+
+// Records values of type T delivered on any thread.
+template <class T>
+class Recorder {
+ public:
+  void add(T value) {
+    {
+      std::lock_guard lock(mutex_);
+      values_.push_back(std::move(value));
+    }
+    changed_.notify_all();
+  }
+  std::vector<T> values() const {
+    std::lock_guard lock(mutex_);
+    return values_;
+  }
+  // Waits until `done(values)` holds; false on timeout.
+  bool wait_for(const std::function<bool(const std::vector<T>&)>& done,
+                std::chrono::milliseconds timeout = 10s) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return done(values_); });
+  }
+  // Waits until a value matches `pred`.
+  bool wait_for_any(const std::function<bool(const T&)>& pred,
+                    std::chrono::milliseconds timeout = 10s) const {
+    return wait_for(
+        [&](const std::vector<T>& vs) {
+          for (const auto& v : vs) {
+            if (pred(v)) return true;
+          }
+          return false;
+        },
+        timeout);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<T> values_;
+};
+
+class EventRecorder : public PlayerEventSink, public Recorder<PlayerEvent> {
+ public:
+  void on_event(PlayerEvent event) override { add(std::move(event)); }
+};
+
+class CommandRecorder : public MediaCommandSink, public Recorder<MediaCommand> {
+ public:
+  void on_command(MediaCommand cmd) override { add(std::move(cmd)); }
+};
+
+struct LogRecord {
+  std::string target;
+  log::Level level;
+  std::string message;
+};
+
+// Collects the records of the given targets for its lifetime, at every level.
+class LogCapture {
+ public:
+  explicit LogCapture(std::vector<std::string> targets);
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  std::vector<LogRecord> records() const;
+  bool contains(log::Level level, const std::string& message) const;
+
+ private:
+  class Sink;
+  std::shared_ptr<Sink> sink_;
+  std::vector<std::pair<std::shared_ptr<spdlog::logger>, log::Level>> loggers_;
+};
+
+}  // namespace tolvena::platform::testing
