@@ -16,19 +16,21 @@ bool AsyncMutex::try_lock() {
 asio::awaitable<AsyncMutex::Guard> AsyncMutex::lock() {
   if (try_lock()) co_return Guard(this);
   auto executor = co_await asio::this_coro::executor;
-  co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
-      [this, executor](asio::any_completion_handler<void()> handler) {
-        std::unique_lock lock(mutex_);
-        if (!locked_) {
-          // Released between the fast path and here.
-          locked_ = true;
-          lock.unlock();
-          asio::post(executor, std::move(handler));
-          return;
-        }
-        waiters_.push_back({executor, std::move(handler)});
-      },
-      asio::use_awaitable);
+  // Captures only references: GCC 12 may destroy temporaries of a co_await
+  // expression twice.
+  auto initiate = [this, &executor](asio::any_completion_handler<void()> handler) {
+    std::unique_lock lock(mutex_);
+    if (!locked_) {
+      // Released between the fast path and here.
+      locked_ = true;
+      lock.unlock();
+      asio::post(executor, std::move(handler));
+      return;
+    }
+    waiters_.push_back({executor, std::move(handler)});
+  };
+  co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(initiate,
+                                                                       asio::use_awaitable);
   co_return Guard(this);
 }
 

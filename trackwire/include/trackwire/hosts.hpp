@@ -1,0 +1,30 @@
+#pragma once
+// The service's three origins (scheme, host and optional port). They come from
+// TOLVENA_API_BASE, TOLVENA_WEB_ORIGIN and TOLVENA_ASSET_ORIGIN so that a local
+// stand-in can take the service's place; everything derived from a host (API
+// URLs, the next-page prefix, discovery, cookie origin, Origin and Referer)
+// derives from these.
+
+#include <string>
+
+namespace trackwire {
+
+struct Hosts {
+  std::string api_base = "https://api-v2.soundcloud.com";
+  std::string web_origin = "https://soundcloud.com";
+  std::string asset_origin = "https://a-v2.sndcdn.com";
+
+  // The environment's origins; a malformed value is logged and replaced by the default.
+  static Hosts from_env();
+
+  // Host name without scheme or port, lower-cased ("soundcloud.com").
+  static std::string host_of(const std::string& origin);
+
+  friend bool operator==(const Hosts&, const Hosts&) = default;
+};
+
+// An origin normalised to "scheme://host[:port]" (trailing "/" removed, scheme
+// and host lower-cased), or empty when the text is not an http(s) origin.
+std::string normalise_origin(const std::string& text);
+
+}  // namespace trackwire

@@ -1,0 +1,56 @@
+#include "trackwire/client/soundcloud_client.hpp"
+
+#include "trackwire/client/discovery.hpp"
+
+namespace trackwire {
+
+asio::awaitable<ClientResult<SoundCloudClient>> SoundCloudClient::with_http_client(
+    std::shared_ptr<http::BaseHttpClient> adapter, std::optional<std::string> client_id,
+    Hosts hosts) {
+  if (!client_id) {
+    auto found = co_await generate_client_id_with(*adapter, hosts);
+    if (!found) co_return std::unexpected(found.error());
+    client_id = std::move(*found);
+  }
+  co_return SoundCloudClient(std::move(adapter), std::move(*client_id), std::move(hosts));
+}
+
+void SoundCloudClient::set_auth_token(std::optional<std::string> token) {
+  if (!token) {
+    token_.reset();
+    authorization_.reset();
+    return;
+  }
+  std::string bare = std::move(*token);
+  if (bare.size() > 4 && bare.starts_with("OAuth")) {
+    auto space = bare.rfind(' ');
+    if (space != std::string::npos) bare = bare.substr(space + 1);
+  }
+  authorization_ = "OAuth " + bare;
+  token_ = std::move(bare);
+}
+
+std::string SoundCloudClient::get_url(std::string_view path) const {
+  if (path.empty() || path.front() != '/') return hosts_.api_base + "/" + std::string(path);
+  return hosts_.api_base + std::string(path);
+}
+
+StringMap SoundCloudClient::get_headers() const {
+  StringMap headers{{"User-Agent", kUserAgent}};
+  if (authorization_) headers["Authorization"] = *authorization_;
+  return headers;
+}
+
+StringMap SoundCloudClient::get_params(StringMap params) const {
+  params["client_id"] = client_id_;
+  return params;
+}
+
+asio::awaitable<ClientResult<std::string>> SoundCloudClient::api_get(std::string path,
+                                                                     StringMap query) const {
+  auto body = co_await adapter_->get(get_url(path), get_headers(), get_params(std::move(query)));
+  if (!body) co_return std::unexpected(ClientError::http(std::move(body.error())));
+  co_return std::move(*body);
+}
+
+}  // namespace trackwire

@@ -1,0 +1,61 @@
+#include "trackwire/hosts.hpp"
+
+#include <algorithm>
+#include <boost/url/parse.hpp>
+#include <cstdlib>
+
+#include "tolvena/log.hpp"
+
+namespace trackwire {
+namespace {
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+void override_from(const char* variable, std::string& origin) {
+  const char* value = std::getenv(variable);
+  if (value == nullptr || *value == '\0') return;
+  std::string normal = normalise_origin(value);
+  if (normal.empty()) {
+    tolvena::log::get("trackwire::hosts")
+        ->warn("{}={} is not an http(s) origin; using {}", variable, value, origin);
+    return;
+  }
+  origin = std::move(normal);
+}
+
+}  // namespace
+
+std::string normalise_origin(const std::string& text) {
+  auto parsed = boost::urls::parse_absolute_uri(text);
+  if (!parsed) return {};
+  const std::string scheme = lower(std::string(parsed->scheme()));
+  if (scheme != "http" && scheme != "https") return {};
+  if (!parsed->has_authority() || parsed->host().empty() || parsed->has_userinfo()) return {};
+  if (!(parsed->path().empty() || parsed->path() == "/") || parsed->has_query() ||
+      parsed->has_fragment()) {
+    return {};
+  }
+  std::string out = scheme + "://" + lower(std::string(parsed->encoded_host()));
+  if (parsed->has_port()) out += ":" + std::string(parsed->port());
+  return out;
+}
+
+Hosts Hosts::from_env() {
+  Hosts hosts;
+  override_from("TOLVENA_API_BASE", hosts.api_base);
+  override_from("TOLVENA_WEB_ORIGIN", hosts.web_origin);
+  override_from("TOLVENA_ASSET_ORIGIN", hosts.asset_origin);
+  return hosts;
+}
+
+std::string Hosts::host_of(const std::string& origin) {
+  auto parsed = boost::urls::parse_absolute_uri(origin);
+  if (!parsed) return {};
+  return lower(std::string(parsed->encoded_host()));
+}
+
+}  // namespace trackwire

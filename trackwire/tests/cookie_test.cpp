@@ -1,0 +1,111 @@
+// Cookies seeded into a browser session behave as if the web origin had set
+// them: host-only cookies stay on the web host, parent-domain cookies reach the
+// API host, foreign domains are refused.
+#include <gtest/gtest.h>
+
+#include "http_test_support.hpp"
+#include "trackwire/http/browser_session.hpp"
+#include "trackwire/http/set_cookie.hpp"
+
+namespace trackwire::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(SetCookieTest, StorageRules) {
+  const auto now = std::chrono::system_clock::from_time_t(1'700'000'000);
+  struct Row {
+    const char* host;
+    const char* set_cookie;
+    std::optional<std::string> line;
+  };
+  const Row rows[] = {
+      {"soundcloud.com", "a=1", "soundcloud.com\tFALSE\t/\tFALSE\t0\ta\t1"},
+      {"soundcloud.com", "a=1; Domain=.soundcloud.com; Path=/x",
+       ".soundcloud.com\tTRUE\t/x\tFALSE\t0\ta\t1"},
+      {"soundcloud.com", "a=1; Domain=SoundCloud.com", ".soundcloud.com\tTRUE\t/\tFALSE\t0\ta\t1"},
+      {"soundcloud.com", "a=1; Domain=evil.example", std::nullopt},
+      {"soundcloud.com", "a=1; Domain=api-v2.soundcloud.com", std::nullopt},  // not a parent
+      {"soundcloud.com", "a=1; Domain=com", std::nullopt},
+      {"soundcloud.com", "a=1; Path=relative", "soundcloud.com\tFALSE\t/\tFALSE\t0\ta\t1"},
+      {"soundcloud.com", "a=1; Expires=Wed, 01 Jan 2031 00:00:00 GMT",
+       "soundcloud.com\tFALSE\t/\tFALSE\t1924992000\ta\t1"},
+      {"soundcloud.com", "a=1; Expires=Thu, 01 Jan 2015 00:00:00 GMT", std::nullopt},  // expired
+      {"soundcloud.com", "a=1; Expires=not a date", "soundcloud.com\tFALSE\t/\tFALSE\t0\ta\t1"},
+      {"soundcloud.com", "novalue", std::nullopt},
+      {"soundcloud.com", "=1", std::nullopt},
+      {"soundcloud.com", "a=x\ty", std::nullopt},
+      {"127.0.0.1", "a=1; Domain=127.0.0.1", "127.0.0.1\tFALSE\t/\tFALSE\t0\ta\t1"},
+      {"127.0.0.1", "a=1; Domain=0.0.1", std::nullopt},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(http::netscape_cookie_line(row.host, row.set_cookie, now), row.line)
+        << row.host << " / " << row.set_cookie;
+  }
+}
+
+class BrowserCookieTest : public ::testing::Test {
+ protected:
+  HttpsTestServer server{{.dns_names = {"web.test", "api.web.test", "other.example"}}};
+  TrustServer trust{server};
+  AsyncHarness harness;
+  http::BrowserSession session{harness.engine, "test-agent"};
+
+  void SetUp() override {
+    const auto port = std::to_string(server.port());
+    harness.engine->set_resolve({"web.test:" + port + ":127.0.0.1",
+                                 "api.web.test:" + port + ":127.0.0.1",
+                                 "other.example:" + port + ":127.0.0.1"});
+    server.on("GET", "/echo", [](const RecordedRequest&) { return ScriptedResponse::json("{}"); });
+  }
+
+  std::string cookies_sent_to(const std::string& host) {
+    server.clear_requests();
+    auto r = harness.run(session.send("GET", server.origin(host) + "/echo", {}));
+    EXPECT_TRUE(r) << (r ? "" : r.error().text());
+    return server.requests("/echo").at(0).header("Cookie").value_or("");
+  }
+};
+
+TEST_F(BrowserCookieTest, CookiesFollowTheirDomains) {
+  const auto web = server.origin("web.test");
+  EXPECT_TRUE(session.add_cookie_from(web, "host_only=1"));
+  EXPECT_TRUE(session.add_cookie_from(web, "parent=2; Domain=.web.test; Path=/"));
+  EXPECT_FALSE(session.add_cookie_from(web, "foreign=3; Domain=other.example"));
+
+  EXPECT_EQ(cookies_sent_to("web.test"), "host_only=1; parent=2");
+  EXPECT_EQ(cookies_sent_to("api.web.test"), "parent=2");
+  EXPECT_EQ(cookies_sent_to("other.example"), "");
+  EXPECT_EQ(server.requests("/echo").size(), 1u);
+}
+
+TEST_F(BrowserCookieTest, SendsItsUserAgentFirstAndHeadersInOrder) {
+  server.clear_requests();
+  auto r = harness.run(
+      session.send("PUT", server.origin() + "/echo",
+                   {{"B-Second", "2"}, {"A-Third", "3"}, {"Content-Type", "application/json"}},
+                   std::string("{}")));
+  ASSERT_TRUE(r);
+  const auto req = server.requests("/echo").at(0);
+  EXPECT_EQ(req.method, "PUT");
+  EXPECT_EQ(req.body, "{}");
+  std::vector<std::string> names;
+  for (const auto& [k, v] : req.headers) names.push_back(k);
+  auto pos = [&](const std::string& n) {
+    return std::find(names.begin(), names.end(), n) - names.begin();
+  };
+  EXPECT_LT(pos("User-Agent"), pos("B-Second"));
+  EXPECT_LT(pos("B-Second"), pos("A-Third"));
+  EXPECT_EQ(req.header("User-Agent"), "test-agent");
+}
+
+TEST_F(BrowserCookieTest, ResponsesCanSetCookiesForLaterRequests) {
+  server.on("GET", "/set", [](const RecordedRequest&) {
+    return ScriptedResponse{.headers = {{"Set-Cookie", "fresh=yes; Path=/"}}};
+  });
+  ASSERT_TRUE(harness.run(session.send("GET", server.origin("web.test") + "/set", {})));
+  EXPECT_EQ(cookies_sent_to("web.test"), "fresh=yes");
+}
+
+}  // namespace
+}  // namespace trackwire::testing

@@ -1,0 +1,44 @@
+#include "trackwire/hosts.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace trackwire {
+namespace {
+
+TEST(HostsTest, OriginsAreNormalisedOrRefused) {
+  struct Row {
+    const char* text;
+    const char* normal;
+  };
+  const Row rows[] = {
+      {"https://api-v2.soundcloud.com", "https://api-v2.soundcloud.com"},
+      {"HTTPS://API.Example.com/", "https://api.example.com"},
+      {"http://127.0.0.1:8443", "http://127.0.0.1:8443"},
+      {"ftp://example.com", ""},
+      {"https://example.com/path", ""},
+      {"https://example.com?q=1", ""},
+      {"example.com", ""},
+      {"https://user@example.com", ""},
+      {"", ""},
+  };
+  for (const auto& row : rows) EXPECT_EQ(normalise_origin(row.text), row.normal) << row.text;
+}
+
+TEST(HostsTest, EnvironmentOverridesEachOrigin) {
+  setenv("TOLVENA_API_BASE", "https://127.0.0.1:9001/", 1);
+  setenv("TOLVENA_WEB_ORIGIN", "not an origin", 1);
+  unsetenv("TOLVENA_ASSET_ORIGIN");
+  const auto hosts = Hosts::from_env();
+  unsetenv("TOLVENA_API_BASE");
+  unsetenv("TOLVENA_WEB_ORIGIN");
+  EXPECT_EQ(hosts.api_base, "https://127.0.0.1:9001");
+  EXPECT_EQ(hosts.web_origin, "https://soundcloud.com");  // malformed: the default stays
+  EXPECT_EQ(hosts.asset_origin, "https://a-v2.sndcdn.com");
+  EXPECT_EQ(Hosts::host_of(hosts.api_base), "127.0.0.1");
+  EXPECT_EQ(Hosts::host_of(hosts.web_origin), "soundcloud.com");
+}
+
+}  // namespace
+}  // namespace trackwire

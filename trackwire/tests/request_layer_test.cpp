@@ -1,0 +1,224 @@
+// The request layer against a real HTTPS server on loopback: retries, delay,
+// timeout, headers, decoding and trust.
+#include <gtest/gtest.h>
+
+#include "http_test_support.hpp"
+#include "trackwire/client/soundcloud_client.hpp"
+#include "trackwire/http/curl_adapter.hpp"
+
+namespace trackwire::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class RequestLayerTest : public ::testing::Test {
+ protected:
+  HttpsTestServer server;
+  TrustServer trust{server};
+  AsyncHarness harness;
+  std::shared_ptr<http::CurlAdapter> adapter = std::make_shared<http::CurlAdapter>(harness.engine);
+
+  // A client whose id is given, so no discovery runs.
+  SoundCloudClient client() {
+    Hosts hosts;
+    hosts.api_base = server.origin();
+    return harness.run(SoundCloudClient::with_http_client(adapter, "cid-1", hosts)).value();
+  }
+
+  std::expected<std::string, TransportError> get(const std::string& path) {
+    return harness.run(adapter->get(server.origin() + path, {}, {}));
+  }
+
+  // Answers the given statuses in turn, then 200 with "final".
+  void script(const std::string& path, std::vector<int> statuses) {
+    auto calls = std::make_shared<std::size_t>(0);
+    server.on("GET", path, [calls, statuses](const RecordedRequest&) {
+      const auto i = (*calls)++;
+      if (i < statuses.size())
+        return ScriptedResponse::json("{\"n\":" + std::to_string(i) + "}", statuses[i]);
+      return ScriptedResponse::json("final");
+    });
+  }
+};
+
+TEST_F(RequestLayerTest, RetriesOnceAfter429And403Only) {
+  struct Row {
+    std::vector<int> statuses;
+    std::string expected;  // body, or the error text
+    std::size_t requests;
+  };
+  const Row rows[] = {
+      {{429}, "final", 2},
+      {{429, 429}, "status code 429 Too Many Requests", 2},
+      {{403}, "final", 2},
+      {{403, 403}, "status code 403 Forbidden", 2},
+      {{403, 429}, "status code 429 Too Many Requests", 2},  // one retry, whatever it answers
+      {{500}, "status code 500 Internal Server Error", 1},
+      {{404}, "status code 404 Not Found", 1},
+      {{401}, "status code 401 Unauthorized", 1},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    const std::string path = "/retry/" + std::to_string(n++);
+    script(path, row.statuses);
+    auto r = get(path);
+    EXPECT_EQ(r ? *r : r.error().text(), row.expected) << path;
+    EXPECT_EQ(server.requests(path).size(), row.requests) << path;
+  }
+}
+
+TEST_F(RequestLayerTest, RetryAfter429WaitsHalfASecondAnd403RetriesAtOnce) {
+  script("/slow", {429});
+  script("/fast", {403});
+  ASSERT_TRUE(get("/slow"));
+  ASSERT_TRUE(get("/fast"));
+  auto slow = server.requests("/slow");
+  auto fast = server.requests("/fast");
+  EXPECT_GE(slow[1].at - slow[0].at, 490ms);
+  EXPECT_LT(fast[1].at - fast[0].at, slow[1].at - slow[0].at);
+}
+
+TEST_F(RequestLayerTest, ApiGetSendsUserAgentAuthorizationAndClientId) {
+  server.on("GET", "/users/7/likes",
+            [](const RecordedRequest&) { return ScriptedResponse::json("[]"); });
+  auto c = client();
+  c.set_auth_token("OAuth 2-abc");
+  auto body = harness.run(c.api_get("users/7/likes?limit=200", {{"q", "a b&c"}}));
+  ASSERT_TRUE(body) << body.error().text();
+  auto req = server.requests("/users/7/likes").at(0);
+  EXPECT_EQ(req.header("User-Agent"), SoundCloudClient::kUserAgent);
+  EXPECT_EQ(req.header("Authorization"), "OAuth 2-abc");
+  EXPECT_EQ(req.params(), (std::map<std::string, std::string>{
+                              {"limit", "200"}, {"client_id", "cid-1"}, {"q", "a b&c"}}));
+  EXPECT_NE(req.query.find("q=a+b%26c"), std::string::npos) << req.query;  // form-urlencoded
+}
+
+TEST_F(RequestLayerTest, SetAuthTokenKeepsTheBareToken) {
+  struct Row {
+    std::optional<std::string> given;
+    std::optional<std::string> token;
+  };
+  const Row rows[] = {
+      {"OAuth 2-abc", "2-abc"},     {"2-abc", "2-abc"},
+      {"OAuth", "OAuth"},                                // five characters, no space: kept whole
+      {"OAuthx", "OAuthx"},         {"OAuth a b", "b"},  // what follows the last space
+      {std::nullopt, std::nullopt},
+  };
+  auto c = client();
+  for (const auto& row : rows) {
+    c.set_auth_token(row.given);
+    EXPECT_EQ(c.token(), row.token);
+    EXPECT_EQ(c.authorization(), row.token ? std::optional("OAuth " + *row.token) : std::nullopt);
+    EXPECT_EQ(c.get_headers().count("Authorization"), row.token ? 1u : 0u);
+  }
+}
+
+TEST_F(RequestLayerTest, GetUrlInsertsTheSlash) {
+  auto c = client();
+  EXPECT_EQ(c.get_url("me"), server.origin() + "/me");
+  EXPECT_EQ(c.get_url("/me"), server.origin() + "/me");
+  EXPECT_EQ(c.get_url(""), server.origin() + "/");
+  EXPECT_EQ(c.get_params({{"client_id", "old"}, {"a", "1"}}),
+            (StringMap{{"client_id", "cid-1"}, {"a", "1"}}));
+}
+
+TEST_F(RequestLayerTest, EmptyBodiesAndCharsets) {
+  server.on("GET", "/empty",
+            [](const RecordedRequest&) { return ScriptedResponse{.status = 204}; });
+  server.on("GET", "/latin1", [](const RecordedRequest&) {
+    return ScriptedResponse::text("caf\xE9", "text/plain; charset=ISO-8859-1");
+  });
+  server.on("GET", "/broken", [](const RecordedRequest&) {
+    return ScriptedResponse::text("ok \xFF\xFE end", "application/json");
+  });
+  EXPECT_EQ(get("/empty").value(), "");
+  EXPECT_EQ(get("/latin1").value(), "caf\xC3\xA9");
+  EXPECT_EQ(get("/broken").value(), "ok \xEF\xBF\xBD\xEF\xBF\xBD end");
+}
+
+TEST_F(RequestLayerTest, BrokenConnectionsAreRequestFailures) {
+  server.on("GET", "/drop", [](const RecordedRequest&) {
+    return ScriptedResponse{.body = std::string(10000, 'x'),
+                            .fault = ScriptedResponse::Fault::drop_mid_body};
+  });
+  auto dropped = get("/drop");
+  ASSERT_FALSE(dropped);
+  EXPECT_EQ(dropped.error().kind(), TransportError::Kind::request);
+  EXPECT_TRUE(dropped.error().text().starts_with("request: ")) << dropped.error().text();
+
+  // Nothing listens on a port we just released.
+  std::string closed;
+  {
+    HttpsTestServer gone;
+    closed = gone.origin();
+  }
+  auto refused = harness.run(adapter->get(closed + "/x", {}, {}));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), TransportError::Kind::request);
+}
+
+TEST_F(RequestLayerTest, CertificateFromAnUntrustedAuthorityIsRefused) {
+  HttpsTestServer stranger;  // its own CA, which nobody told the client about
+  stranger.on("GET", "/", [](const RecordedRequest&) { return ScriptedResponse::json("{}"); });
+  auto r = harness.run(adapter->get(stranger.origin() + "/", {}, {}));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind(), TransportError::Kind::request);
+  EXPECT_NE(r.error().text().find("SSL"), std::string::npos) << r.error().text();
+  EXPECT_TRUE(stranger.requests().empty());  // no request got through
+}
+
+TEST_F(RequestLayerTest, RequestsTakingLongerThanTenSecondsTimeOut) {
+  server.on("GET", "/stall", [](const RecordedRequest&) {
+    return ScriptedResponse{.fault = ScriptedResponse::Fault::stall_headers};
+  });
+  auto r = get("/stall");
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().text().find("timed out"), std::string::npos) << r.error().text();
+}
+
+TEST_F(RequestLayerTest, DelayVariableDelaysEachCall) {
+  server.on("GET", "/d", [](const RecordedRequest&) { return ScriptedResponse::json("{}"); });
+  setenv("TRACKWIRE_REQUEST_DELAY_MS", "250", 1);
+  const auto start = std::chrono::steady_clock::now();
+  auto r = get("/d");
+  unsetenv("TRACKWIRE_REQUEST_DELAY_MS");
+  ASSERT_TRUE(r);
+  EXPECT_GE(server.requests("/d").at(0).at - start, 250ms);
+}
+
+TEST(RequestDelayTest, ParsesOnlyWholeUnsignedDecimals) {
+  struct Row {
+    const char* value;
+    std::optional<long long> ms;
+  };
+  const Row rows[] = {
+      {nullptr, std::nullopt},
+      {"", std::nullopt},
+      {"0", std::nullopt},
+      {"-5", std::nullopt},
+      {"abc", std::nullopt},
+      {"18446744073709551616", std::nullopt},
+      {"12x", std::nullopt},
+      {" 5", std::nullopt},
+      {"++5", std::nullopt},
+      {"+7", 7},
+      {"250", 250},
+  };
+  for (const auto& row : rows) {
+    auto d = http::request_delay(row.value);
+    EXPECT_EQ(d ? std::optional(d->count()) : std::nullopt, row.ms)
+        << (row.value ? row.value : "(unset)");
+  }
+}
+
+TEST(DescribeRequestTest, RedactsTheAuthorization) {
+  auto text =
+      http::describe_request("GET", "https://api/me?client_id=x",
+                             {{"Authorization", "OAuth secret-token"}, {"User-Agent", "ua"}});
+  EXPECT_EQ(text.find("secret-token"), std::string::npos) << text;
+  EXPECT_NE(text.find("Authorization: <redacted>"), std::string::npos) << text;
+  EXPECT_NE(text.find("User-Agent: ua"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace trackwire::testing
