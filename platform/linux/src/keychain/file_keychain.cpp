@@ -86,8 +86,9 @@ int write_private_file(const fs::path& path, const std::string& value) {
 
 }  // namespace
 
-FileKeychain::FileKeychain(std::optional<fs::path> root)
-    : dir_(root ? std::move(root) : default_directory()) {}
+FileKeychain::FileKeychain() : dir_(default_directory()) {}
+
+FileKeychain::FileKeychain(std::optional<fs::path> dir) : dir_(std::move(dir)) {}
 
 std::optional<fs::path> FileKeychain::default_directory() {
   const char* xdg = std::getenv("XDG_DATA_HOME");

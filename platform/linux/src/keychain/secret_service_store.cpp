@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <libsecret/secret.h>
 
+#include <string_view>
+
 #include "glib/glib_types.hpp"
 #include "tolvena/log.hpp"
 
@@ -39,23 +41,40 @@ AttributesPtr attributes(const std::string& service, const std::string& account)
                                                account.c_str(), nullptr));
 }
 
-ServicePtr open(const std::optional<std::string>& bus_name, const std::string& service,
-                const std::string& account) {
+// The shared connection to the Secret Service (which the bus may start).
+ServicePtr open(const std::string& service, const std::string& account) {
   glib::ErrorPtr error;
-  ServicePtr handle(
-      bus_name ? secret_service_open_sync(SECRET_TYPE_SERVICE, bus_name->c_str(),
-                                          SECRET_SERVICE_OPEN_SESSION, nullptr, error.out())
-               : secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error.out()));
+  ServicePtr handle(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error.out()));
   if (!handle) {
     log::get(kTarget)->warn("keychain open({}/{}): {}", service, account, glib::message_of(error));
   }
   return handle;
 }
 
+// Items of another schema (say, stored with secret-tool) under the same service
+// and account would shadow ours on lookup: after a store only ours may remain.
+void remove_foreign_items(SecretService* handle, GHashTable* attrs, const std::string& service,
+                          const std::string& account) {
+  glib::ErrorPtr error;
+  GList* items =
+      secret_service_search_sync(handle, schema(), attrs, SECRET_SEARCH_ALL, nullptr, error.out());
+  for (GList* it = items; it != nullptr; it = it->next) {
+    auto* item = static_cast<SecretItem*>(it->data);
+    gchar* schema_name = secret_item_get_schema_name(item);
+    const bool ours = schema_name != nullptr && std::string_view(schema_name) == schema()->name;
+    g_free(schema_name);
+    if (!ours && !secret_item_delete_sync(item, nullptr, error.out())) {
+      log::get(kTarget)->warn("keychain delete({}/{}): {}", service, account,
+                              glib::message_of(error));
+    }
+  }
+  g_list_free_full(items, g_object_unref);
+}
+
 }  // namespace
 
 SecretRead SecretServiceStore::read(const std::string& service, const std::string& account) {
-  auto handle = open(options_.bus_name, service, account);
+  auto handle = open(service, account);
   if (!handle) return SecretRead::failed();
   glib::ErrorPtr error;
   ValuePtr value(secret_service_lookup_sync(
@@ -74,22 +93,23 @@ SecretRead SecretServiceStore::read(const std::string& service, const std::strin
 
 bool SecretServiceStore::write(const std::string& service, const std::string& account,
                                const std::string& value) {
-  auto handle = open(options_.bus_name, service, account);
+  auto handle = open(service, account);
   if (!handle) return false;
   glib::ErrorPtr error;
   ValuePtr secret(secret_value_new(value.data(), static_cast<gssize>(value.size()), "text/plain"));
   const auto label = fmt::format("tolvena: {}/{}", service, account);
-  if (!secret_service_store_sync(handle.get(), schema(), attributes(service, account).get(),
-                                 SECRET_COLLECTION_DEFAULT, label.c_str(), secret.get(), nullptr,
-                                 error.out())) {
+  const auto attrs = attributes(service, account);
+  if (!secret_service_store_sync(handle.get(), schema(), attrs.get(), SECRET_COLLECTION_DEFAULT,
+                                 label.c_str(), secret.get(), nullptr, error.out())) {
     log::get(kTarget)->warn("keychain write({}/{}): {}", service, account, glib::message_of(error));
     return false;
   }
+  remove_foreign_items(handle.get(), attrs.get(), service, account);
   return true;
 }
 
 void SecretServiceStore::remove(const std::string& service, const std::string& account) {
-  auto handle = open(options_.bus_name, service, account);
+  auto handle = open(service, account);
   if (!handle) return;
   glib::ErrorPtr error;
   // False without an error means there was nothing to delete, which is fine.

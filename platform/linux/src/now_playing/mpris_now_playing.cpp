@@ -57,6 +57,7 @@ class Mpris final : public MprisNowPlaying, public std::enable_shared_from_this<
   void publish();
   void announce_changes();
   void emit_seeked(std::uint64_t pos_ms);
+  std::int64_t expected_position_ms(std::chrono::steady_clock::time_point now) const;
   void load_artwork(const std::string& url);
   void artwork_loaded(const std::string& url, const std::filesystem::path& file);
 
@@ -78,6 +79,8 @@ class Mpris final : public MprisNowPlaying, public std::enable_shared_from_this<
   std::function<void()> raise_;
   mpris::Shown shown_;
   std::optional<std::string> artwork_url_;  // the artwork asked for last
+  // Where playback should be at `position_at_`, for telling seeks from playback.
+  std::int64_t expected_anchor_ms_ = 0;
   std::chrono::steady_clock::time_point position_at_;
   std::map<std::string, glib::VariantPtr> announced_;  // values last announced
   bool announce_scheduled_ = false;
@@ -95,12 +98,13 @@ void Mpris::start() {
     node_info_.reset(g_dbus_node_info_new_for_xml(mpris::introspection_xml(), nullptr));
     // Registered here so that calls are served on the loop thread.
     for (auto* interface : {mpris::kRootInterface, mpris::kPlayerInterface}) {
+      auto* weak = new std::weak_ptr<Mpris>(weak_from_this());
       const guint id = g_dbus_connection_register_object(
           connection_.get(), mpris::kObjectPath,
-          g_dbus_node_info_lookup_interface(node_info_.get(), interface), &vtable(),
-          new std::weak_ptr<Mpris>(weak_from_this()),
+          g_dbus_node_info_lookup_interface(node_info_.get(), interface), &vtable(), weak,
           [](gpointer data) { delete static_cast<std::weak_ptr<Mpris>*>(data); }, error.out());
       if (id == 0) {
+        delete weak;  // a failed registration does not call the free function
         logger()->warn("MPRIS export of {} failed: {}", interface, glib::message_of(error));
         continue;
       }
@@ -365,6 +369,7 @@ void Mpris::set_track(TrackInfo track) {
       shown_.position_ms = 0;
       shown_.duration_ms = 0;
       shown_.artwork_file.reset();
+      expected_anchor_ms_ = 0;
       position_at_ = std::chrono::steady_clock::now();
     }
     if (wanted != artwork_url_) {
@@ -403,18 +408,21 @@ void Mpris::artwork_loaded(const std::string& url, const std::filesystem::path& 
   publish();
 }
 
+std::int64_t Mpris::expected_position_ms(std::chrono::steady_clock::time_point now) const {
+  auto expected = expected_anchor_ms_;
+  if (shown_.playing) {
+    expected += std::chrono::duration_cast<std::chrono::milliseconds>(now - position_at_).count();
+  }
+  return expected;
+}
+
 void Mpris::set_playing(bool playing) {
   {
     std::lock_guard lock(mutex_);
-    if (shown_.playing != playing) {
-      // Re-base the position, so that seek detection does not count a pause.
-      const auto now = std::chrono::steady_clock::now();
-      if (shown_.playing) {
-        shown_.position_ms += static_cast<std::uint64_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(now - position_at_).count());
-      }
-      position_at_ = now;
-    }
+    const auto now = std::chrono::steady_clock::now();
+    // Re-anchored, so that seek detection does not count a pause as a jump.
+    expected_anchor_ms_ = expected_position_ms(now);
+    position_at_ = now;
     shown_.playing = playing;
   }
   publish();
@@ -425,13 +433,10 @@ void Mpris::set_position_ms(std::uint64_t ms) {
   {
     std::lock_guard lock(mutex_);
     const auto now = std::chrono::steady_clock::now();
-    auto expected = static_cast<std::int64_t>(shown_.position_ms);
-    if (shown_.playing) {
-      expected += std::chrono::duration_cast<std::chrono::milliseconds>(now - position_at_).count();
-    }
-    jumped =
-        shown_.track && std::llabs(static_cast<std::int64_t>(ms) - expected) > kSeekThresholdMs;
+    const auto pos = static_cast<std::int64_t>(ms);
+    jumped = shown_.track && std::llabs(pos - expected_position_ms(now)) > kSeekThresholdMs;
     shown_.position_ms = ms;
+    expected_anchor_ms_ = pos;
     position_at_ = now;
   }
   if (jumped) emit_seeked(ms);
@@ -460,6 +465,7 @@ void Mpris::clear_track() {
     shown_.position_ms = 0;
     shown_.duration_ms = 0;
     shown_.playing = false;
+    expected_anchor_ms_ = 0;
     shown_.artwork_file.reset();
     artwork_url_.reset();
   }

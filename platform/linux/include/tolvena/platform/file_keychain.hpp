@@ -11,8 +11,11 @@ namespace tolvena::platform {
 
 class FileKeychain {
  public:
-  // `root` replaces the default directory.
-  explicit FileKeychain(std::optional<std::filesystem::path> root = std::nullopt);
+  // In the default directory.
+  FileKeychain();
+  // In `dir` instead; none means no directory at all (reads find nothing,
+  // writes are dropped).
+  explicit FileKeychain(std::optional<std::filesystem::path> dir);
 
   // `$XDG_DATA_HOME/tolvena`, or `~/.local/share/tolvena`; nothing when neither resolves.
   static std::optional<std::filesystem::path> default_directory();
