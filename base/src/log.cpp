@@ -1,6 +1,7 @@
 #include "tolvena/log.hpp"
 
 #include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
 #include <cstdlib>
@@ -37,6 +38,31 @@ bool matches(std::string_view target, std::string_view prefix) {
   return target.size() == prefix.size() || target.substr(prefix.size()).starts_with("::");
 }
 
+// Forwards records to sinks added at run time; every logger holds it from the
+// start, so adding a sink never touches a logger's own sink list.
+class TeeSink : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  void add(std::shared_ptr<spdlog::sinks::sink> extra) {
+    std::lock_guard lock(mutex_);
+    sinks_.push_back(std::move(extra));
+  }
+  void remove(const std::shared_ptr<spdlog::sinks::sink>& extra) {
+    std::lock_guard lock(mutex_);
+    std::erase(sinks_, extra);
+  }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    for (auto& s : sinks_) s->log(msg);
+  }
+  void flush_() override {
+    for (auto& s : sinks_) s->flush();
+  }
+
+ private:
+  std::vector<std::shared_ptr<spdlog::sinks::sink>> sinks_;  // guarded by the base's mutex_
+};
+
 struct Registry {
   std::mutex mutex;
   bool installed = false;
@@ -48,6 +74,7 @@ struct Registry {
                                                                  spdlog::pattern_time_type::utc));
     return s;
   }();
+  std::shared_ptr<TeeSink> tee = std::make_shared<TeeSink>();
   std::map<std::string, std::shared_ptr<spdlog::logger>, std::less<>> loggers;
 };
 
@@ -130,11 +157,20 @@ std::shared_ptr<spdlog::logger> get(std::string_view target) {
   auto& r = registry();
   std::lock_guard lock(r.mutex);
   if (auto it = r.loggers.find(target); it != r.loggers.end()) return it->second;
-  auto logger = std::make_shared<spdlog::logger>(std::string(target), r.sink);
+  auto logger =
+      std::make_shared<spdlog::logger>(std::string(target), spdlog::sinks_init_list{r.sink, r.tee});
   logger->set_level(r.directives.level_for(target));
   logger->flush_on(Level::trace);
   r.loggers.emplace(std::string(target), logger);
   return logger;
+}
+
+void add_sink(std::shared_ptr<spdlog::sinks::sink> sink) {
+  registry().tee->add(std::move(sink));
+}
+
+void remove_sink(const std::shared_ptr<spdlog::sinks::sink>& sink) {
+  registry().tee->remove(sink);
 }
 
 void write(std::string_view target, Level level, std::string_view message) {

@@ -50,6 +50,11 @@ void install();
 // The logger for a target. Loggers made before `install` get their level then.
 std::shared_ptr<spdlog::logger> get(std::string_view target);
 
+// Adds or removes a sink that every logger, present and future, writes to
+// besides standard error (tests read the log this way).
+void add_sink(std::shared_ptr<spdlog::sinks::sink> sink);
+void remove_sink(const std::shared_ptr<spdlog::sinks::sink>& sink);
+
 // Writes one record under a target, for forwarding other logging facades.
 void write(std::string_view target, Level level, std::string_view message);
 

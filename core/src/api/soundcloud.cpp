@@ -1,0 +1,132 @@
+#include "tolvena/core/api/soundcloud.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+
+#include "tolvena/log.hpp"
+#include "trackwire/client/discovery.hpp"
+#include "trackwire/http/curl_adapter.hpp"
+
+namespace tolvena {
+namespace {
+
+const auto& logger() {
+  static const auto log = log::get("tolvena_core::api");
+  return log;
+}
+
+// "Wed, 01 Jan 2031 00:00:00 GMT", or nothing outside years 1 to 9999.
+std::optional<std::string> http_date(std::int64_t unix_s) {
+  using namespace std::chrono;
+  constexpr std::int64_t kMin = -62'135'596'800;  // 0001-01-01T00:00:00Z
+  constexpr std::int64_t kMax = 253'402'300'799;  // 9999-12-31T23:59:59Z
+  if (unix_s < kMin || unix_s > kMax) return std::nullopt;
+  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const sys_seconds t{seconds(unix_s)};
+  const auto day = floor<days>(t);
+  const year_month_day ymd(day);
+  const hh_mm_ss<seconds> time(t - day);
+  return fmt::format("{}, {:02} {} {:04} {:02}:{:02}:{:02} GMT", kDays[weekday(day).c_encoding()],
+                     static_cast<unsigned>(ymd.day()),
+                     kMonths[static_cast<unsigned>(ymd.month()) - 1], static_cast<int>(ymd.year()),
+                     time.hours().count(), time.minutes().count(), time.seconds().count());
+}
+
+}  // namespace
+
+std::string set_cookie_text(const CookieRecord& cookie) {
+  std::string text = cookie.name + "=" + cookie.value;
+  if (cookie.domain) text += "; Domain=" + *cookie.domain;
+  if (cookie.path) text += "; Path=" + *cookie.path;
+  if (cookie.expires) {
+    if (auto date = http_date(*cookie.expires)) text += "; Expires=" + *date;
+  }
+  return text;
+}
+
+std::shared_ptr<trackwire::http::BrowserSession> build_http(
+    std::shared_ptr<trackwire::http::Engine> engine, const trackwire::Hosts& hosts,
+    const std::vector<CookieRecord>& cookies) {
+  auto session = std::make_shared<trackwire::http::BrowserSession>(std::move(engine),
+                                                                   SoundCloud::kBrowserUserAgent);
+  for (const auto& cookie : cookies)
+    session->add_cookie_from(hosts.web_origin, set_cookie_text(cookie));
+  logger()->debug("api: built http client with {} cookies", cookies.size());
+  return session;
+}
+
+SoundCloud::SoundCloud(std::shared_ptr<trackwire::http::Engine> engine, trackwire::Hosts hosts,
+                       trackwire::SoundCloudClient client, std::string token,
+                       std::shared_ptr<trackwire::http::BrowserSession> http)
+    : engine_(std::move(engine)),
+      hosts_(std::move(hosts)),
+      service_client_(std::make_shared<Locked<trackwire::SoundCloudClient>>(std::move(client))),
+      me_id_(std::make_shared<Locked<std::optional<std::uint64_t>>>()),
+      client_id_(std::make_shared<Locked<std::optional<std::string>>>()),
+      oauth_token_(std::make_shared<Locked<std::optional<std::string>>>(std::move(token))),
+      http_(std::make_shared<Locked<std::shared_ptr<trackwire::http::BrowserSession>>>(
+          std::move(http))) {}
+
+asio::awaitable<Result<std::shared_ptr<SoundCloud>>> SoundCloud::create(
+    std::shared_ptr<trackwire::http::Engine> engine, trackwire::Hosts hosts, std::string token,
+    std::vector<CookieRecord> cookies) {
+  auto adapter = std::make_shared<trackwire::http::CurlAdapter>(engine);
+  auto client =
+      co_await trackwire::SoundCloudClient::with_http_client(adapter, std::nullopt, hosts);
+  if (!client) {
+    co_return fail("constructing trackwire client: {}", client.error().text());
+  }
+  client->set_auth_token(token);
+  auto http = build_http(engine, hosts, cookies);
+  co_return std::shared_ptr<SoundCloud>(new SoundCloud(
+      std::move(engine), std::move(hosts), std::move(*client), std::move(token), std::move(http)));
+}
+
+asio::awaitable<void> SoundCloud::set_oauth_token(std::string token) {
+  {
+    auto guard = co_await service_client_->lock.write();
+    service_client_->value.set_auth_token(token);
+  }
+  {
+    auto guard = co_await oauth_token_->lock.write();
+    oauth_token_->value = token;
+  }
+  auto guard = co_await me_id_->lock.write();
+  me_id_->value.reset();
+}
+
+asio::awaitable<void> SoundCloud::set_cookies(std::vector<CookieRecord> cookies) {
+  auto fresh = build_http(engine_, hosts_, cookies);
+  auto guard = co_await http_->lock.write();
+  http_->value = std::move(fresh);
+}
+
+asio::awaitable<Result<std::string>> SoundCloud::client_id() {
+  {
+    auto guard = co_await client_id_->lock.read();
+    if (client_id_->value) co_return *client_id_->value;
+  }
+  // No lock is held while discovering: two tasks may both discover, and the
+  // later one's id stays.
+  trackwire::http::CurlAdapter adapter(engine_);
+  auto found = co_await trackwire::generate_client_id_with(adapter, hosts_);
+  if (!found) co_return fail("generate_client_id: {}", found.error().text());
+  auto guard = co_await client_id_->lock.write();
+  client_id_->value = *found;
+  co_return std::move(*found);
+}
+
+asio::awaitable<std::optional<std::string>> SoundCloud::oauth_token() {
+  auto guard = co_await oauth_token_->lock.read();
+  co_return oauth_token_->value;
+}
+
+asio::awaitable<std::shared_ptr<trackwire::http::BrowserSession>> SoundCloud::http() {
+  auto guard = co_await http_->lock.read();
+  co_return http_->value;
+}
+
+}  // namespace tolvena

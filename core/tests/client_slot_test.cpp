@@ -1,0 +1,139 @@
+// The shared service client: built once from the stored credentials, followed
+// when they change, and never taking the process down when it cannot be built.
+#include <gtest/gtest.h>
+
+#include "service_fixture.hpp"
+#include "tolvena/core/api/soundcloud.hpp"
+#include "tolvena/testing/log_capture.hpp"
+
+namespace tolvena::testing {
+namespace {
+
+class ClientSlotTest : public ServiceFixture {
+ protected:
+  Result<std::shared_ptr<SoundCloud>> api() { return run(*core, core->api()); }
+};
+
+TEST_F(ClientSlotTest, WithoutTokenThereIsNoClientAndNoRequest) {
+  auto client = api();
+  ASSERT_TRUE(client);
+  EXPECT_EQ(*client, nullptr);
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(ClientSlotTest, ConcurrentCallersShareOneClient) {
+  sign_in();
+  auto a = start(*core, core->api());
+  auto b = start(*core, core->api());
+  auto first = a.get();
+  auto second = b.get();
+  ASSERT_TRUE(first && *first);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(*first, *second);
+  EXPECT_EQ(discoveries(), 1u);
+  EXPECT_EQ(api().value(), *first);  // later calls reuse it
+  EXPECT_EQ(discoveries(), 1u);
+}
+
+TEST_F(ClientSlotTest, FailedConstructionIsReportedAndRetriedNextTime) {
+  sign_in();
+  LogCapture log;
+  server.on("GET", "/", [](const RecordedRequest&) { return ScriptedResponse::json("{}", 500); });
+  auto failed = api();
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().chain(),
+            "constructing trackwire client: http error: status code 500 Internal Server Error");
+  auto errors = log.starting_with("core: failed to build SoundCloud client: ");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].level, log::Level::err);
+
+  serve_client_id("cid-42");  // back online
+  auto built = api();
+  ASSERT_TRUE(built && *built);
+}
+
+TEST_F(ClientSlotTest, AnExpiredTokenIsClearedBeforeBuilding) {
+  sign_in();
+  auth::save_expiry(std::chrono::system_clock::now() - std::chrono::seconds(1));
+  EXPECT_EQ(api().value(), nullptr);
+  EXPECT_EQ(auth::load_token(), std::nullopt);
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(ClientSlotTest, ReloadFollowsTheStoredCredentials) {
+  LogCapture log;
+  // Nothing stored, nothing built: the slot is emptied all the same.
+  core->reload_credentials();
+  ASSERT_TRUE(
+      wait_until([&] { return log.count("core: credentials cleared, client dropped") == 1; }));
+
+  // A token but no client yet: nothing changes until the next use.
+  sign_in("2-first");
+  core->reload_credentials();
+  ASSERT_TRUE(wait_until(
+      [&] { return log.count("core: reload_credentials (pre-login, no live api)") == 1; }));
+  EXPECT_TRUE(server.requests().empty());
+
+  auto client = api().value();
+  ASSERT_NE(client, nullptr);
+  auto old_session = run(*core, client->http());
+
+  // New credentials go into the live client in place.
+  sign_in("OAuth 2-second");
+  ASSERT_TRUE(auth::save_cookies({{"sc_session", "s", std::nullopt, "/", std::nullopt}}));
+  core->reload_credentials();
+  ASSERT_TRUE(
+      wait_until([&] { return log.count("core: credentials reloaded on live client") == 1; }));
+  EXPECT_EQ(api().value(), client);
+  EXPECT_EQ(run(*core, client->oauth_token()), "OAuth 2-second");
+  EXPECT_NE(run(*core, client->http()), old_session);
+
+  // Signing out drops the client; a task that still holds it finishes with it.
+  auth::clear_token();
+  core->reload_credentials();
+  ASSERT_TRUE(
+      wait_until([&] { return log.count("core: credentials cleared, client dropped") == 2; }));
+  EXPECT_EQ(api().value(), nullptr);
+  auto id = run(*core, client->client_id());
+  ASSERT_TRUE(id);
+  EXPECT_EQ(*id, "cid-42");
+}
+
+TEST_F(ClientSlotTest, ClientIdIsDiscoveredOnceAndFailuresAreNotCached) {
+  sign_in();
+  auto client = api().value();
+  ASSERT_EQ(discoveries(), 1u);  // the request layer's own
+
+  server.on("GET", "/assets/app-1.js",
+            [](const RecordedRequest&) { return ScriptedResponse::json("{}", 503); });
+  auto failed = run(*core, client->client_id());
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().what(),
+            "generate_client_id: http error: status code 503 Service Unavailable");
+
+  serve_client_id("cid-99");
+  EXPECT_EQ(run(*core, client->client_id()).value(), "cid-99");
+  const auto before = server.requests().size();
+  EXPECT_EQ(run(*core, client->client_id()).value(), "cid-99");
+  EXPECT_EQ(server.requests().size(), before);  // cached: no request
+}
+
+TEST(SetCookieTextTest, ReplaysCapturedCookiesAsSetCookieTexts) {
+  struct Row {
+    CookieRecord cookie;
+    const char* text;
+  };
+  const Row rows[] = {
+      {{"a", "1", std::nullopt, std::nullopt, std::nullopt}, "a=1"},
+      {{"oauth_token", "2-x", ".soundcloud.com", "/", 1924992000},
+       "oauth_token=2-x; Domain=.soundcloud.com; Path=/; Expires=Wed, 01 Jan 2031 00:00:00 GMT"},
+      {{"b", "2", std::nullopt, "/", -86400}, "b=2; Path=/; Expires=Wed, 31 Dec 1969 00:00:00 GMT"},
+      {{"c", "3", std::nullopt, std::nullopt, INT64_MAX},
+       "c=3"},  // beyond any date: a session cookie
+      {{"d", "4", std::nullopt, std::nullopt, INT64_MIN}, "d=4"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(set_cookie_text(row.cookie), row.text);
+}
+
+}  // namespace
+}  // namespace tolvena::testing
