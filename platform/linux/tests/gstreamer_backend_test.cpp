@@ -199,7 +199,11 @@ TEST_F(GStreamerBackendTest, UnusableUrlsLeaveTheCurrentItemPlaying) {
   ASSERT_NE(bad, std::string::npos);
   ASSERT_LT(bad + 1, es.size());
   EXPECT_EQ(es[bad + 1], PlayerEvent(player_event::error{"invalid stream URL: not a url"}));
-  EXPECT_EQ(es.back(), PlayerEvent(player_event::trackChanged{track(4)}));
+  // Only `trackChanged` for the unusable prepare (position ticks may follow it).
+  const auto prepared =
+      first<player_event::trackChanged>(es, [](auto& t) { return t.track.id == 4; });
+  ASSERT_NE(prepared, std::string::npos);
+  EXPECT_EQ(only<player_event::error>(es).size(), 1u);
   EXPECT_TRUE(logs.contains(log::Level::warn, "GStreamerBackend::prepare: invalid url ::"));
 
   // The item loaded before keeps playing.

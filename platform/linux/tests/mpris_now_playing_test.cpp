@@ -281,7 +281,7 @@ TEST_F(MprisTest, ArtworkIsCachedAndOnlyTheCurrentOneShown) {
   now_playing->set_track(track(3));
   EXPECT_EQ(art_url(), "");
   // Not an image: never shown.
-  now_playing->set_track(track(4, server.url("short-large.mp3")));
+  now_playing->set_track(track(4, server.url("text-large.png")));
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(art_url(), "");
 }
