@@ -10,9 +10,14 @@ class LogCapture::Sink : public spdlog::sinks::base_sink<std::mutex> {
     std::lock_guard lock(mutex_);
     return records_;
   }
+  void close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
 
  protected:
   void sink_it_(const spdlog::details::log_msg& msg) override {
+    if (closed_) return;
     records_.push_back({std::string(msg.logger_name.data(), msg.logger_name.size()), msg.level,
                         std::string(msg.payload.data(), msg.payload.size())});
   }
@@ -20,6 +25,7 @@ class LogCapture::Sink : public spdlog::sinks::base_sink<std::mutex> {
 
  private:
   std::vector<LogRecord> records_;
+  bool closed_ = false;
 };
 
 LogCapture::LogCapture(std::vector<std::string> targets) : sink_(std::make_shared<Sink>()) {
@@ -32,11 +38,10 @@ LogCapture::LogCapture(std::vector<std::string> targets) : sink_(std::make_share
 }
 
 LogCapture::~LogCapture() {
-  for (auto& [logger, level] : loggers_) {
-    auto& sinks = logger->sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
-    logger->set_level(level);
-  }
+  // The sink stays in the loggers' lists: other threads may be logging, and the
+  // lists are not safe to change under them. Closed, it records nothing more.
+  sink_->close();
+  for (auto& [logger, level] : loggers_) logger->set_level(level);
 }
 
 std::vector<LogRecord> LogCapture::records() const {

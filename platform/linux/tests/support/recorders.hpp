@@ -75,6 +75,7 @@ struct LogRecord {
 };
 
 // Collects the records of the given targets for its lifetime, at every level.
+// Create it before the code under test starts logging.
 class LogCapture {
  public:
   explicit LogCapture(std::vector<std::string> targets);
