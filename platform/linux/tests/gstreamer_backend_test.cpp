@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -177,6 +178,7 @@ TEST_F(GStreamerBackendTest, PauseAndToggleFollowThePipeline) {
 }
 
 TEST_F(GStreamerBackendTest, NotFoundStreamGivesAnError) {
+  LogCapture gst_logs({"GStreamer::souphttpsrc"});
   backend->load_and_play(track(9), server.url("missing.mp3"));
   ASSERT_TRUE(events->wait_for_any(is<player_event::error>));
   std::this_thread::sleep_for(300ms);
@@ -187,6 +189,11 @@ TEST_F(GStreamerBackendTest, NotFoundStreamGivesAnError) {
   EXPECT_FALSE(errors[0].message.empty());
   EXPECT_TRUE(only<player_event::endOfStream>(es).empty());
   for (const auto& s : only<player_event::stateChanged>(es)) EXPECT_FALSE(s.playing);
+  // GStreamer's own account of it reaches our log under its category.
+  const auto records = gst_logs.records();
+  EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const LogRecord& r) {
+    return r.level == log::Level::warn && r.message.find("Not Found") != std::string::npos;
+  }));
 }
 
 TEST_F(GStreamerBackendTest, UnusableUrlsLeaveTheCurrentItemPlaying) {

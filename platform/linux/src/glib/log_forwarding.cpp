@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <glib.h>
 #include <gst/gst.h>
 
@@ -38,8 +39,7 @@ GLogWriterOutput write_glib(GLogLevelFlags flags, const GLogField* fields, gsize
     }
   }
   const auto level = level_of(flags);
-  auto logger = log::get(domain);
-  if (logger->should_log(level)) logger->log(level, "{}", message);
+  if (log::get(domain)->should_log(level)) log::write(domain, level, message);
   return G_LOG_WRITER_HANDLED;
 }
 
@@ -65,14 +65,14 @@ void write_gst(GstDebugCategory* category, GstDebugLevel level, const gchar* /*f
   if (level > gst_debug_category_get_threshold(category)) return;
   const auto our_level = level_of(level);
   const std::string target = std::string("GStreamer::") + gst_debug_category_get_name(category);
-  auto logger = log::get(target);
-  if (!logger->should_log(our_level)) return;
+  if (!log::get(target)->should_log(our_level)) return;
   const gchar* text = gst_debug_message_get(message);
+  const std::string_view body = text != nullptr ? text : "";
   if (object != nullptr && GST_IS_OBJECT(object)) {
-    logger->log(our_level, "{} ({}): {}", GST_OBJECT_NAME(object), function,
-                text != nullptr ? text : "");
+    log::write(target, our_level,
+               fmt::format("{} ({}): {}", GST_OBJECT_NAME(object), function, body));
   } else {
-    logger->log(our_level, "{}: {}", function, text != nullptr ? text : "");
+    log::write(target, our_level, fmt::format("{}: {}", function, body));
   }
 }
 
