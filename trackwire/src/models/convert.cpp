@@ -54,7 +54,7 @@ bool read_stream_item(Reader& r, const boost::json::value& v, StreamItem& out) {
   else
     return unknown_tag(r, type);
   return ok && r.required(o, "created_at", out.created_at) && r.required(o, "user", out.user) &&
-         r.optional(o, "uuid", out.uuid) && r.optional(o, "caption", out.caption);
+         r.check_optional<Text>(o, "uuid") && r.check_optional<Text>(o, "caption");
 }
 
 bool read_search_item(Reader& r, const boost::json::value& v, SearchItem& out) {
@@ -69,7 +69,8 @@ bool read_search_item(Reader& r, const boost::json::value& v, SearchItem& out) {
 // Reads every element of a page's "collection" with `read_one`.
 template <class T, class ReadOne>
 ClientResult<std::vector<T>> read_collection(std::string_view body, ReadOne read_one) {
-  auto doc = parse_body(body);
+  boost::json::monotonic_resource resource(first_block_size(body));
+  auto doc = parse_body(body, &resource);
   if (!doc) return std::unexpected(ClientError::json(syntax_message(body, doc.error())));
   const boost::json::object* root = doc->if_object();
   const boost::json::value* collection = root ? root->if_contains("collection") : nullptr;
@@ -93,7 +94,8 @@ ClientResult<std::vector<T>> read_collection(std::string_view body, ReadOne read
 
 template <class T>
 ClientResult<T> read_document(std::string_view body) {
-  auto doc = parse_body(body);
+  boost::json::monotonic_resource resource(first_block_size(body));
+  auto doc = parse_body(body, &resource);
   if (!doc) {
     const SyntaxFailure& failure = doc.error();
     return std::unexpected(ClientError::json_at_path(render_path(path_at(body, failure.offset)),

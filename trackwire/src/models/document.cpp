@@ -19,15 +19,25 @@ boost::json::parse_options parse_options() {
 
 }  // namespace
 
-std::expected<boost::json::value, SyntaxFailure> parse_body(std::string_view body) {
+// The tree takes about as many bytes as the text; starting there needs one
+// or two blocks per page.
+std::size_t first_block_size(std::string_view body) {
+  return std::max<std::size_t>(body.size(), 1024);
+}
+
+std::expected<boost::json::value, SyntaxFailure> parse_body(std::string_view body,
+                                                            boost::json::storage_ptr storage) {
   // One parser per thread keeps its working stack warm between bodies.
   thread_local boost::json::parser parser(boost::json::storage_ptr(), parse_options());
-  // The value tree is about as large as the text; start the resource there
-  // so a page needs one or two blocks.
-  parser.reset(boost::json::make_shared_resource<boost::json::monotonic_resource>(
-      std::max<std::size_t>(body.size(), 1024)));
+  parser.reset(std::move(storage));
   boost::json::error_code ec;
-  const std::size_t consumed = parser.write(body.data(), body.size(), ec);
+  std::size_t consumed = 0;
+  try {
+    consumed = parser.write(body.data(), body.size(), ec);
+  } catch (...) {
+    parser.reset();  // let go of `storage` before it goes away
+    throw;
+  }
   if (ec) {
     SyntaxFailure failure{consumed, ec.message()};
     parser.reset();
@@ -63,9 +73,19 @@ ClientError read_error(ReadFailure failure, std::string_view body, std::string_v
 namespace trackwire {
 
 tolvena::Result<boost::json::value> parse_json(std::string_view body) {
-  auto doc = detail::parse_body(body);
+  // The value keeps its resource alive, so it is shared here.
+  auto doc =
+      detail::parse_body(body, boost::json::make_shared_resource<boost::json::monotonic_resource>(
+                                   detail::first_block_size(body)));
   if (!doc) return std::unexpected(tolvena::Error(detail::syntax_message(body, doc.error())));
   return std::move(*doc);
+}
+
+tolvena::Result<JsonDocument> parse_document(std::string_view body) {
+  auto resource = std::make_unique<boost::json::monotonic_resource>(detail::first_block_size(body));
+  auto doc = detail::parse_body(body, resource.get());
+  if (!doc) return std::unexpected(tolvena::Error(detail::syntax_message(body, doc.error())));
+  return JsonDocument(std::move(resource), std::move(*doc));
 }
 
 }  // namespace trackwire

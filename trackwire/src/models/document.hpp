@@ -1,6 +1,7 @@
 #pragma once
 // Parsing a body and turning read failures into the request layer's errors.
 
+#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/value.hpp>
 #include <cstddef>
 #include <expected>
@@ -17,8 +18,15 @@ struct SyntaxFailure {
   std::string message;  // the parser's text, without a position
 };
 
-// The value shares a monotonic resource: one allocation run per body.
-std::expected<boost::json::value, SyntaxFailure> parse_body(std::string_view body);
+// Parses into `storage`. With a monotonic resource held by the caller (not
+// shared) the whole value is released at once, without walking it.
+std::expected<boost::json::value, SyntaxFailure> parse_body(std::string_view body,
+                                                            boost::json::storage_ptr storage);
+
+// The first block size of a monotonic resource for the value tree of a
+// body. Keep the resource's own type when passing it: the storage only skips
+// freeing the tree when it sees a `monotonic_resource*`.
+std::size_t first_block_size(std::string_view body);
 
 // The parser's text followed by " at line L column C".
 std::string syntax_message(std::string_view body, const SyntaxFailure& failure);

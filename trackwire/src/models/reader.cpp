@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <boost/json/serialize.hpp>
 #include <limits>
+#include <span>
 
 namespace trackwire::detail {
 namespace {
@@ -49,20 +51,6 @@ std::string describe(const boost::json::value& v) {
   return "a value";
 }
 
-bool Reader::optional_object(const boost::json::object& o, std::string_view key) {
-  const boost::json::value* v = o.if_contains(key);
-  if (v == nullptr || v->is_null() || v->is_object()) return true;
-  Scope scope(*this, key);
-  return wrong_type(*v, "an object");
-}
-
-bool Reader::optional_array(const boost::json::object& o, std::string_view key) {
-  const boost::json::value* v = o.if_contains(key);
-  if (v == nullptr || v->is_null() || v->is_array()) return true;
-  Scope scope(*this, key);
-  return wrong_type(*v, "an array");
-}
-
 const boost::json::object* Reader::as_object(const boost::json::value& v) {
   const boost::json::object* o = v.if_object();
   if (o == nullptr) wrong_type(v, "an object");
@@ -83,8 +71,8 @@ bool Reader::invalid_value(const boost::json::value& v, std::string_view expecte
 
 bool Reader::fail(std::string message) {
   ReadFailure failure{{}, std::move(message)};
-  failure.path.reserve(path_.size());
-  for (const auto& segment : path_) {
+  failure.path.reserve(std::min(depth_, kMaxDepth));
+  for (const auto& segment : std::span(path_).first(std::min(depth_, kMaxDepth))) {
     if (segment.index_plus_one == 0)
       failure.path.emplace_back(std::string(segment.key));
     else
@@ -104,6 +92,10 @@ bool read_value(Reader& r, const boost::json::value& v, std::string& out) {
   if (s == nullptr) return r.wrong_type(v, "a string");
   out.assign(s->data(), s->size());
   return true;
+}
+
+bool read_value(Reader& r, const boost::json::value& v, Text&) {
+  return v.is_string() || r.wrong_type(v, "a string");
 }
 
 bool read_value(Reader& r, const boost::json::value& v, bool& out) {

@@ -4,6 +4,7 @@
 // that path and a message ("missing field `title`", "invalid type: null,
 // expected a string"). Reading stops at the first failure.
 
+#include <array>
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 #include <cstdint>
@@ -29,13 +30,11 @@ class Reader {
   // Keeps a member name or array position on the path for its lifetime.
   class Scope {
    public:
-    Scope(Reader& reader, std::string_view key) : reader_(reader) {
-      reader_.path_.push_back(Segment{key, 0});
-    }
+    Scope(Reader& reader, std::string_view key) : reader_(reader) { reader_.push(Segment{key, 0}); }
     Scope(Reader& reader, std::size_t index) : reader_(reader) {
-      reader_.path_.push_back(Segment{{}, index + 1});
+      reader_.push(Segment{{}, index + 1});
     }
-    ~Scope() { reader_.path_.pop_back(); }
+    ~Scope() { --reader_.depth_; }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 
@@ -64,10 +63,12 @@ class Reader {
     return read_value(*this, *v, out.emplace());
   }
 
-  // An optional member that must be an object (or an array) when present;
-  // its content is not read.
-  bool optional_object(const boost::json::object& o, std::string_view key);
-  bool optional_array(const boost::json::object& o, std::string_view key);
+  // An optional member checked for its type and not kept.
+  template <class T>
+  bool check_optional(const boost::json::object& o, std::string_view key) {
+    std::optional<T> sink;
+    return optional(o, key, sink);
+  }
 
   // The value as an object, or a type failure.
   const boost::json::object* as_object(const boost::json::value& v);
@@ -89,7 +90,16 @@ class Reader {
     std::string_view key;
     std::size_t index_plus_one;  // 0 for a member name
   };
-  std::vector<Segment> path_;
+  // A reader is made per element of a page, so the path lives inline rather
+  // than on the heap. The records nest about ten deep; a deeper path keeps
+  // its first levels only.
+  static constexpr std::size_t kMaxDepth = 32;
+  void push(Segment segment) {
+    if (depth_ < kMaxDepth) path_[depth_] = segment;
+    ++depth_;
+  }
+  std::array<Segment, kMaxDepth> path_;
+  std::size_t depth_ = 0;
   std::optional<ReadFailure> failure_;
 };
 
@@ -97,7 +107,11 @@ class Reader {
 // integer `5`, floating point `1.5`, string "abc", an object, an array.
 std::string describe(const boost::json::value& v);
 
+// Text checked for its type without a copy.
+struct Text {};
+
 bool read_value(Reader& r, const boost::json::value& v, std::string& out);
+bool read_value(Reader& r, const boost::json::value& v, Text& out);
 bool read_value(Reader& r, const boost::json::value& v, bool& out);
 bool read_value(Reader& r, const boost::json::value& v, std::uint64_t& out);
 bool read_value(Reader& r, const boost::json::value& v, std::int64_t& out);

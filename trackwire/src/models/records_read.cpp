@@ -1,99 +1,172 @@
 #include "records_read.hpp"
 
-namespace trackwire::detail {
-namespace {
+#include "fields.hpp"
 
-// The members of the reduced user, shared by both user shapes.
-bool read_user_members(Reader& r, const boost::json::object& o, User& out) {
-  return r.required(o, "id", out.id) && r.required(o, "kind", out.kind) &&
-         r.required(o, "username", out.username) && r.required(o, "permalink", out.permalink) &&
-         r.required(o, "permalink_url", out.permalink_url) && r.required(o, "uri", out.uri) &&
-         r.required(o, "urn", out.urn) && r.required(o, "avatar_url", out.avatar_url) &&
-         r.optional(o, "last_modified", out.last_modified) &&
-         r.optional(o, "first_name", out.first_name) && r.optional(o, "last_name", out.last_name) &&
-         r.optional(o, "full_name", out.full_name) &&
-         r.optional(o, "followers_count", out.followers_count) &&
-         r.optional(o, "verified", out.verified) && r.optional(o, "city", out.city) &&
-         r.optional(o, "country_code", out.country_code) &&
-         r.optional(o, "station_urn", out.station_urn) &&
-         r.optional(o, "station_permalink", out.station_permalink) &&
-         r.optional_object(o, "badges");
+namespace trackwire::detail {
+
+bool read_value(Reader& r, const boost::json::value& v, AnyObject&) {
+  return v.is_object() || r.wrong_type(v, "an object");
 }
 
-bool read_track_base(Reader& r, const boost::json::object& o, TrackBase& out) {
-  return r.required(o, "id", out.id) && r.required(o, "title", out.title) &&
-         r.required(o, "duration", out.duration_ms) &&
-         r.required(o, "full_duration", out.full_duration_ms) && r.required(o, "kind", out.kind) &&
-         r.required(o, "permalink", out.permalink) &&
-         r.required(o, "permalink_url", out.permalink_url) && r.required(o, "uri", out.uri) &&
-         r.required(o, "urn", out.urn) && r.required(o, "user_id", out.user_id) &&
-         r.required(o, "embeddable_by", out.embeddable_by) &&
-         r.required(o, "last_modified", out.last_modified) &&
-         r.required(o, "display_date", out.display_date) &&
-         r.required(o, "public", out.is_public) && r.required(o, "sharing", out.sharing) &&
-         r.required(o, "tag_list", out.tag_list) && r.required(o, "commentable", out.commentable) &&
-         r.required(o, "downloadable", out.downloadable) &&
-         r.required(o, "has_downloads_left", out.has_downloads_left) &&
-         r.required(o, "state", out.state) && r.required(o, "streamable", out.streamable) &&
-         r.required(o, "waveform_url", out.waveform_url) && r.required(o, "media", out.media) &&
-         r.required(o, "track_authorization", out.track_authorization) &&
-         r.required(o, "monetization_model", out.monetization_model) &&
-         r.required(o, "policy", out.policy) && r.optional(o, "artwork_url", out.artwork_url) &&
-         r.optional(o, "created_at", out.created_at) &&
-         r.optional(o, "description", out.description) && r.optional(o, "caption", out.caption) &&
-         r.optional(o, "genre", out.genre) && r.optional(o, "label_name", out.label_name) &&
-         r.optional(o, "license", out.license) &&
-         r.optional(o, "purchase_title", out.purchase_title) &&
-         r.optional(o, "purchase_url", out.purchase_url) &&
-         r.optional(o, "release_date", out.release_date) &&
-         r.optional(o, "secret_token", out.secret_token) &&
-         r.optional(o, "station_urn", out.station_urn) &&
-         r.optional(o, "station_permalink", out.station_permalink) &&
-         r.optional(o, "likes_count", out.likes_count) &&
-         r.optional(o, "reposts_count", out.reposts_count) &&
-         r.optional(o, "comment_count", out.comment_count) &&
-         r.optional(o, "download_count", out.download_count) &&
-         r.optional(o, "playback_count", out.playback_count) &&
-         r.optional(o, "publisher_metadata", out.publisher_metadata) &&
-         r.optional_object(o, "visuals");
+bool read_value(Reader& r, const boost::json::value& v, AnyArray&) {
+  return v.is_array() || r.wrong_type(v, "an array");
+}
+
+namespace {
+
+// Label data: the documented keys have their types when present; the rest vary.
+struct PublisherMetadata {};
+
+bool read_value(Reader& r, const boost::json::value& v, PublisherMetadata& out) {
+  using F = Fields<PublisherMetadata>;
+  static const FieldTable<PublisherMetadata> table{
+      F::check_optional<std::uint64_t>("id"), F::check_optional<Text>("urn"),
+      F::check_optional<Text>("artist"),      F::check_optional<bool>("contains_music"),
+      F::check_optional<Text>("isrc"),
+  };
+  const boost::json::object* o = r.as_object(v);
+  return o != nullptr && table.read(r, *o, out);
+}
+
+// The members of the reduced user, for either user shape.
+template <class Out>
+std::vector<Field<Out>> user_fields() {
+  using F = Fields<Out>;
+  return {
+      F::template member<&Out::id>("id"),
+      F::template member<&Out::kind>("kind"),
+      F::template member<&Out::username>("username"),
+      F::template member<&Out::permalink_url>("permalink_url"),
+      F::template member<&Out::avatar_url>("avatar_url"),
+      F::template check<Text>("permalink"),
+      F::template check<Text>("uri"),
+      F::template check<Text>("urn"),
+      F::template check_optional<Text>("last_modified"),
+      F::template check_optional<Text>("first_name"),
+      F::template check_optional<Text>("last_name"),
+      F::template check_optional<Text>("full_name"),
+      F::template check_optional<std::int64_t>("followers_count"),
+      F::template check_optional<bool>("verified"),
+      F::template check_optional<Text>("city"),
+      F::template check_optional<Text>("country_code"),
+      F::template check_optional<Text>("station_urn"),
+      F::template check_optional<Text>("station_permalink"),
+      F::template check_optional<AnyObject>("badges"),
+  };
+}
+
+std::vector<Field<RawTrack>> track_fields() {
+  using F = Fields<RawTrack>;
+  return {
+      F::member<&RawTrack::user>("user"),
+      F::member<&RawTrack::id>("id"),
+      F::member<&RawTrack::kind>("kind"),
+      F::member<&RawTrack::title>("title"),
+      F::member<&RawTrack::duration_ms>("duration"),
+      F::member<&RawTrack::full_duration_ms>("full_duration"),
+      F::member<&RawTrack::user_id>("user_id"),
+      F::member<&RawTrack::permalink_url>("permalink_url"),
+      F::member<&RawTrack::artwork_url>("artwork_url"),
+      F::member<&RawTrack::streamable>("streamable"),
+      F::member<&RawTrack::policy>("policy"),
+      F::member<&RawTrack::media>("media"),
+      F::member<&RawTrack::track_authorization>("track_authorization"),
+      // Required, not kept.
+      F::check<Text>("embeddable_by"),
+      F::check<Text>("last_modified"),
+      F::check<Text>("display_date"),
+      F::check<Text>("permalink"),
+      F::check<Text>("sharing"),
+      F::check<Text>("tag_list"),
+      F::check<Text>("state"),
+      F::check<Text>("uri"),
+      F::check<Text>("urn"),
+      F::check<Text>("waveform_url"),
+      F::check<Text>("monetization_model"),
+      F::check<bool>("public"),
+      F::check<bool>("commentable"),
+      F::check<bool>("downloadable"),
+      F::check<bool>("has_downloads_left"),
+      // Optional, not kept.
+      F::check_optional<Text>("created_at"),
+      F::check_optional<Text>("description"),
+      F::check_optional<Text>("caption"),
+      F::check_optional<Text>("genre"),
+      F::check_optional<Text>("label_name"),
+      F::check_optional<Text>("license"),
+      F::check_optional<Text>("purchase_title"),
+      F::check_optional<Text>("purchase_url"),
+      F::check_optional<Text>("release_date"),
+      F::check_optional<Text>("secret_token"),
+      F::check_optional<Text>("station_urn"),
+      F::check_optional<Text>("station_permalink"),
+      F::check_optional<std::int64_t>("likes_count"),
+      F::check_optional<std::int64_t>("reposts_count"),
+      F::check_optional<std::int64_t>("comment_count"),
+      F::check_optional<std::int64_t>("download_count"),
+      F::check_optional<std::int64_t>("playback_count"),
+      F::check_optional<PublisherMetadata>("publisher_metadata"),
+      F::check_optional<AnyObject>("visuals"),
+  };
 }
 
 }  // namespace
 
 bool read_value(Reader& r, const boost::json::value& v, User& out) {
+  static const FieldTable<User> table{user_fields<User>()};
   const boost::json::object* o = r.as_object(v);
-  return o != nullptr && read_user_members(r, *o, out);
+  return o != nullptr && table.read(r, *o, out);
 }
 
 bool read_value(Reader& r, const boost::json::value& v, FullUser& out) {
+  using F = Fields<FullUser>;
+  static const FieldTable<FullUser> table{[] {
+    std::vector<Field<FullUser>> fields = user_fields<FullUser>();
+    for (const auto& field : {
+             F::member<&FullUser::likes_count>("likes_count"),
+             F::member<&FullUser::track_count>("track_count"),
+             F::member<&FullUser::groups_count>("groups_count"),
+             F::member<&FullUser::reposts_count>("reposts_count"),
+             F::member<&FullUser::comments_count>("comments_count"),
+             F::member<&FullUser::playlist_count>("playlist_count"),
+             F::member<&FullUser::followings_count>("followings_count"),
+             F::member<&FullUser::playlist_likes_count>("playlist_likes_count"),
+             F::check_optional<Text>("created_at"),
+             F::check_optional<Text>("description"),
+             F::check_optional<AnyObject>("visuals"),
+             F::check_optional<AnyObject>("creator_subscription"),
+             F::check_optional<AnyArray>("creator_subscriptions"),
+         })
+      fields.push_back(field);
+    return fields;
+  }()};
   const boost::json::object* o = r.as_object(v);
-  return o != nullptr && read_user_members(r, *o, out) &&
-         r.optional(*o, "created_at", out.created_at) &&
-         r.optional(*o, "description", out.description) &&
-         r.optional(*o, "likes_count", out.likes_count) &&
-         r.optional(*o, "track_count", out.track_count) &&
-         r.optional(*o, "groups_count", out.groups_count) &&
-         r.optional(*o, "reposts_count", out.reposts_count) &&
-         r.optional(*o, "comments_count", out.comments_count) &&
-         r.optional(*o, "playlist_count", out.playlist_count) &&
-         r.optional(*o, "followings_count", out.followings_count) &&
-         r.optional(*o, "playlist_likes_count", out.playlist_likes_count) &&
-         r.optional_object(*o, "visuals") && r.optional_object(*o, "creator_subscription") &&
-         r.optional_array(*o, "creator_subscriptions");
+  return o != nullptr && table.read(r, *o, out);
 }
 
 bool read_value(Reader& r, const boost::json::value& v, TranscodingFormat& out) {
+  using F = Fields<TranscodingFormat>;
+  static const FieldTable<TranscodingFormat> table{
+      F::member<&TranscodingFormat::protocol>("protocol"),
+      F::member<&TranscodingFormat::mime_type>("mime_type"),
+  };
   const boost::json::object* o = r.as_object(v);
-  return o != nullptr && r.required(*o, "protocol", out.protocol) &&
-         r.required(*o, "mime_type", out.mime_type);
+  return o != nullptr && table.read(r, *o, out);
 }
 
 bool read_value(Reader& r, const boost::json::value& v, Transcoding& out) {
+  using F = Fields<Transcoding>;
+  static const FieldTable<Transcoding> table{
+      F::member<&Transcoding::url>("url"),
+      F::member<&Transcoding::preset>("preset"),
+      F::member<&Transcoding::duration_ms>("duration"),
+      F::member<&Transcoding::snipped>("snipped"),
+      F::member<&Transcoding::format>("format"),
+      F::member<&Transcoding::quality>("quality"),
+      F::member<&Transcoding::is_legacy_transcoding>("is_legacy_transcoding"),
+  };
   const boost::json::object* o = r.as_object(v);
-  return o != nullptr && r.required(*o, "url", out.url) && r.required(*o, "preset", out.preset) &&
-         r.required(*o, "duration", out.duration_ms) && r.required(*o, "snipped", out.snipped) &&
-         r.required(*o, "format", out.format) && r.required(*o, "quality", out.quality) &&
-         r.required(*o, "is_legacy_transcoding", out.is_legacy_transcoding);
+  return o != nullptr && table.read(r, *o, out);
 }
 
 bool read_value(Reader& r, const boost::json::value& v, Media& out) {
@@ -101,23 +174,22 @@ bool read_value(Reader& r, const boost::json::value& v, Media& out) {
   return o != nullptr && r.required(*o, "transcodings", out.transcodings);
 }
 
-bool read_value(Reader& r, const boost::json::value& v, PublisherMetadata& out) {
-  const boost::json::object* o = r.as_object(v);
-  return o != nullptr && r.optional(*o, "id", out.id) && r.optional(*o, "urn", out.urn) &&
-         r.optional(*o, "artist", out.artist) &&
-         r.optional(*o, "contains_music", out.contains_music) && r.optional(*o, "isrc", out.isrc);
-}
-
 bool read_value(Reader& r, const boost::json::value& v, RawTrack& out) {
+  static const FieldTable<RawTrack> table{track_fields()};
   const boost::json::object* o = r.as_object(v);
-  return o != nullptr && r.required(*o, "user", out.user) && read_track_base(r, *o, out);
+  return o != nullptr && table.read(r, *o, out);
 }
 
 bool read_value(Reader& r, const boost::json::value& v, TrackStub& out) {
+  using F = Fields<TrackStub>;
+  static const FieldTable<TrackStub> table{
+      F::member<&TrackStub::id>("id"),
+      F::member<&TrackStub::kind>("kind"),
+      F::member<&TrackStub::policy>("policy"),
+      F::check_optional<Text>("monetization_model"),
+  };
   const boost::json::object* o = r.as_object(v);
-  return o != nullptr && r.required(*o, "id", out.id) && r.required(*o, "kind", out.kind) &&
-         r.optional(*o, "monetization_model", out.monetization_model) &&
-         r.optional(*o, "policy", out.policy);
+  return o != nullptr && table.read(r, *o, out);
 }
 
 bool read_value(Reader& r, const boost::json::value& v, PlaylistTrack& out) {
@@ -130,33 +202,46 @@ bool read_value(Reader& r, const boost::json::value& v, PlaylistTrack& out) {
 }
 
 bool read_value(Reader& r, const boost::json::value& v, Playlist& out) {
+  using F = Fields<Playlist>;
+  static const FieldTable<Playlist> table{
+      F::member<&Playlist::id>("id"),
+      F::member<&Playlist::kind>("kind"),
+      F::member<&Playlist::title>("title"),
+      F::member<&Playlist::permalink_url>("permalink_url"),
+      F::member<&Playlist::user>("user"),
+      F::member<&Playlist::duration_ms>("duration"),
+      F::member<&Playlist::track_count>("track_count"),
+      F::member<&Playlist::tracks>("tracks"),
+      F::check_optional<Text>("description"),
+      F::check_optional<Text>("artwork_url"),
+      F::check_optional<Text>("permalink"),
+      F::check_optional<Text>("uri"),
+      F::check_optional<Text>("created_at"),
+      F::check_optional<Text>("last_modified"),
+      F::check_optional<Text>("display_date"),
+      F::check_optional<Text>("published_at"),
+      F::check_optional<Text>("release_date"),
+      F::check_optional<Text>("genre"),
+      F::check_optional<Text>("tag_list"),
+      F::check_optional<Text>("label_name"),
+      F::check_optional<Text>("license"),
+      F::check_optional<Text>("sharing"),
+      F::check_optional<Text>("secret_token"),
+      F::check_optional<Text>("embeddable_by"),
+      F::check_optional<Text>("purchase_title"),
+      F::check_optional<Text>("purchase_url"),
+      F::check_optional<Text>("monetization_model"),
+      F::check_optional<Text>("policy"),
+      F::check_optional<Text>("set_type"),
+      F::check_optional<std::uint64_t>("user_id"),
+      F::check_optional<std::int64_t>("likes_count"),
+      F::check_optional<std::int64_t>("reposts_count"),
+      F::check_optional<bool>("public"),
+      F::check_optional<bool>("managed_by_feeds"),
+      F::check_optional<bool>("is_album"),
+  };
   const boost::json::object* o = r.as_object(v);
-  return o != nullptr && r.required(*o, "id", out.id) && r.required(*o, "kind", out.kind) &&
-         r.required(*o, "title", out.title) && r.required(*o, "permalink_url", out.permalink_url) &&
-         r.required(*o, "user", out.user) && r.optional(*o, "description", out.description) &&
-         r.optional(*o, "artwork_url", out.artwork_url) &&
-         r.optional(*o, "permalink", out.permalink) && r.optional(*o, "uri", out.uri) &&
-         r.optional(*o, "user_id", out.user_id) && r.optional(*o, "created_at", out.created_at) &&
-         r.optional(*o, "last_modified", out.last_modified) &&
-         r.optional(*o, "display_date", out.display_date) &&
-         r.optional(*o, "published_at", out.published_at) &&
-         r.optional(*o, "release_date", out.release_date) &&
-         r.optional(*o, "duration", out.duration_ms) &&
-         r.optional(*o, "track_count", out.track_count) &&
-         r.optional(*o, "likes_count", out.likes_count) &&
-         r.optional(*o, "reposts_count", out.reposts_count) && r.optional(*o, "genre", out.genre) &&
-         r.optional(*o, "tag_list", out.tag_list) && r.optional(*o, "label_name", out.label_name) &&
-         r.optional(*o, "license", out.license) && r.optional(*o, "public", out.is_public) &&
-         r.optional(*o, "sharing", out.sharing) &&
-         r.optional(*o, "secret_token", out.secret_token) &&
-         r.optional(*o, "embeddable_by", out.embeddable_by) &&
-         r.optional(*o, "purchase_title", out.purchase_title) &&
-         r.optional(*o, "purchase_url", out.purchase_url) &&
-         r.optional(*o, "monetization_model", out.monetization_model) &&
-         r.optional(*o, "policy", out.policy) &&
-         r.optional(*o, "managed_by_feeds", out.managed_by_feeds) &&
-         r.optional(*o, "set_type", out.set_type) && r.optional(*o, "is_album", out.is_album) &&
-         r.optional(*o, "tracks", out.tracks);
+  return o != nullptr && table.read(r, *o, out);
 }
 
 bool read_value(Reader& r, const boost::json::value& v, TrackLike& out) {

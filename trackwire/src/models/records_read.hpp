@@ -15,7 +15,6 @@ bool read_value(Reader& r, const boost::json::value& v, FullUser& out);
 bool read_value(Reader& r, const boost::json::value& v, TranscodingFormat& out);
 bool read_value(Reader& r, const boost::json::value& v, Transcoding& out);
 bool read_value(Reader& r, const boost::json::value& v, Media& out);
-bool read_value(Reader& r, const boost::json::value& v, PublisherMetadata& out);
 bool read_value(Reader& r, const boost::json::value& v, RawTrack& out);
 bool read_value(Reader& r, const boost::json::value& v, TrackStub& out);
 bool read_value(Reader& r, const boost::json::value& v, PlaylistTrack& out);

@@ -9,7 +9,8 @@ namespace trackwire {
 
 tolvena::Result<std::string> parse_transcoding_response(std::string_view body) {
   using detail::position_suffix;
-  auto doc = detail::parse_body(body);
+  boost::json::monotonic_resource resource(detail::first_block_size(body));
+  auto doc = detail::parse_body(body, &resource);
   if (!doc) return std::unexpected(tolvena::Error(detail::syntax_message(body, doc.error())));
   const std::size_t root_end = detail::value_end(body, {}).value_or(body.size());
   const boost::json::object* o = doc->if_object();

@@ -53,6 +53,7 @@ TEST(StreamItemsTest, PageErrorsAreTheServiceClientsTexts) {
        "line 1 column 26"},
       {R"({"collection": [{"type": "track"}]})",
        "json parse error at `collection[0]`: missing field `track` at line 1 column 33"},
+      {"", "json parse error: incomplete JSON at line 1 column 1"},
       {"<html><title>Rate limited</title></html>",
        "json parse error: syntax error at line 1 column 1"},
       {R"({"collection": [)", "json parse error: incomplete JSON at line 1 column 17"},
@@ -92,8 +93,7 @@ TEST(PlaylistReaderTest, MixesFullTracksAndStubs) {
   ASSERT_TRUE(playlist.has_value()) << playlist.error().text();
   ASSERT_EQ(playlist->tracks->size(), 451u);
   EXPECT_EQ(std::get<RawTrack>((*playlist->tracks)[4]).id, 7004u);
-  EXPECT_EQ(std::get<TrackStub>((*playlist->tracks)[5]),
-            (TrackStub{7005, "track", "AD_SUPPORTED", "MONETIZE"}));
+  EXPECT_EQ(std::get<TrackStub>((*playlist->tracks)[5]), (TrackStub{7005, "track", "MONETIZE"}));
 
   struct Row {
     std::function<void(json::array&)> change;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "support.hpp"
 #include "trackwire/models/convert.hpp"
 #include "trackwire/models/transcoding.hpp"
@@ -36,16 +38,29 @@ TEST(ParseJsonTest, SyntaxErrorsSayWhereTheTextWentWrong) {
     auto parsed = parse_json(row.body);
     ASSERT_FALSE(parsed.has_value()) << row.body.substr(0, 40);
     EXPECT_EQ(parsed.error().what(), row.error) << row.body.substr(0, 40);
+    auto document = parse_document(row.body);
+    ASSERT_FALSE(document.has_value()) << row.body.substr(0, 40);
+    EXPECT_EQ(document.error().what(), row.error) << row.body.substr(0, 40);
   }
 }
 
-TEST(ParseJsonTest, ParsedValueOutlivesTheBody) {
-  auto parsed = [] {
-    std::string body = R"({"collection": [{"kind": "like"}], "next_href": null})";
-    return parse_json(body);
-  }();
+TEST(ParseJsonTest, ParsedValuesOutliveTheBody) {
+  const auto body = [] {
+    return std::string(R"({"collection": [{"kind": "like"}], "next_href": null})");
+  };
+  auto parsed = parse_json(body());
   ASSERT_TRUE(parsed.has_value());
   EXPECT_EQ(parsed->at("collection").at(0).at("kind").as_string(), "like");
+
+  // A document keeps its memory when moved around.
+  std::vector<JsonDocument> documents;
+  for (int i = 0; i < 3; ++i) {
+    auto document = parse_document(body());
+    ASSERT_TRUE(document.has_value());
+    documents.push_back(std::move(*document));
+  }
+  for (const auto& document : documents)
+    EXPECT_EQ(document->at("collection").at(0).at("kind").as_string(), "like");
 }
 
 TEST(ParseJsonTest, ParsesOneBodyAfterAnother) {

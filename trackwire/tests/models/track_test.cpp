@@ -18,18 +18,28 @@ using testing::text;
 namespace json = boost::json;
 
 TEST(TrackReaderTest, ReadsAFullTrack) {
-  auto track = convert_result<RawTrack>(text(samples::track(1982636567)));
+  json::object wire = samples::track(1982636567);
+  // Free text comes back byte for byte: escapes, CR LF, HTML, emoji.
+  const std::string title = "<b>Live</b>\t\"at\"\r\n\\ \u2116 \xE2\x80\x94 \xF0\x9F\x92\xBF";
+  wire["title"] = title;
+  auto track = convert_result<RawTrack>(text(wire));
   ASSERT_TRUE(track.has_value()) << track.error().text();
   EXPECT_EQ(track->id, 1982636567u);
-  EXPECT_EQ(track->title, "Night Bus \u21161982636567 (live) \xF0\x9F\x9A\x8C");
+  EXPECT_EQ(track->title, title);
   EXPECT_EQ(track->duration_ms, 215000 + 1982636567 % 60000);
-  EXPECT_EQ(track->uri, "https://api.soundcloud.com/tracks/soundcloud%3Atracks%3A1982636567");
+  EXPECT_EQ(track->full_duration_ms, track->duration_ms);
+  EXPECT_EQ(track->kind, "track");
+  EXPECT_EQ(track->user_id, 900017u);
+  EXPECT_EQ(track->permalink_url, "https://soundcloud.com/artist-900017/track-1982636567");
+  EXPECT_EQ(track->artwork_url, "https://i1.sndcdn.com/artworks-1982636567-x7y8z9-large.jpg");
+  EXPECT_EQ(track->policy, "ALLOW");
+  EXPECT_TRUE(track->streamable);
+  EXPECT_THAT(track->track_authorization, StartsWith("eyJ0eXAiOiJKV1Qi"));
+  EXPECT_EQ(track->user.id, 900017u);
+  EXPECT_EQ(track->user.kind, "user");
   EXPECT_EQ(track->user.username, "Artist \u2018900017\u2019 \xF0\x9F\x8E\xA7");
-  EXPECT_EQ(track->user.country_code, std::nullopt);
-  EXPECT_EQ(track->description, samples::description(1982636567));  // CR LF, emoji and HTML intact
-  EXPECT_TRUE(track->is_public);
-  EXPECT_EQ(track->publisher_metadata->urn, "soundcloud:tracks:1982636567");
-  EXPECT_EQ(track->publisher_metadata->artist, std::nullopt);
+  EXPECT_EQ(track->user.permalink_url, "https://soundcloud.com/artist-900017");
+  EXPECT_EQ(track->user.avatar_url, "https://i1.sndcdn.com/avatars-900017-a1b2c3-large.jpg");
   ASSERT_EQ(track->media.transcodings.size(), 7u);
   const Transcoding& aac = track->media.transcodings[0];
   EXPECT_EQ(aac.preset, "aac_160k");
@@ -110,14 +120,15 @@ TEST(TrackReaderTest, AcceptsWhatTheServiceSends) {
        [](json::object& t) {
          t["track_format"] = "single-track";
        }},
-      {"null city, empty city, no reposts_count",
+      {"members named like known ones",
+       [](json::object& t) {
+         for (const char* k : {"titles", "Title", "i", "", "idd", "duration_ms", "urn ", "user_"})
+           t[k] = json::array{nullptr};
+       }},
+      {"empty city, no station_urn",
        [](json::object& t) {
          t["user"].as_object()["city"] = "";
          t["user"].as_object().erase("station_urn");
-       }},
-      {"raw HTML and control characters in the title",
-       [](json::object& t) {
-         t["title"] = "<b>Live</b>\t\"at\"\r\n\\ \xE2\x80\x94 \xF0\x9F\x92\xBF";
        }},
       {"a huge description",
        [](json::object& t) {
@@ -228,6 +239,7 @@ TEST(UserReaderTest, PositionsPointAtTheFailingValue) {
             "line 12 column 27");
 
   std::string no_avatar = body;
+  no_avatar.replace(no_avatar.find("\"many\""), 6, "1200");
   no_avatar.erase(no_avatar.find("  \"avatar_url\""),
                   no_avatar.find("  \"city\"") - no_avatar.find("  \"avatar_url\""));
   auto missing = convert_result<User>(no_avatar);
@@ -242,7 +254,7 @@ TEST(UserReaderTest, ReadsTheSignedInUser) {
   EXPECT_EQ(me->id, 900001u);
   EXPECT_EQ(me->avatar_url, "https://i1.sndcdn.com/avatars-900001-a1b2c3-large.jpg");
   EXPECT_EQ(me->reposts_count, std::nullopt);
-  EXPECT_EQ(me->description, std::nullopt);
+  EXPECT_EQ(me->likes_count, 845);
   EXPECT_EQ(me->playlist_likes_count, 19);
 
   json::object broken = samples::me(900001);

@@ -2,7 +2,6 @@
 // The elements of the service's collections: stream items, like items and
 // search items.
 
-#include <optional>
 #include <string>
 #include <variant>
 
@@ -36,12 +35,11 @@ struct playlist_repost {
 }  // namespace stream_item
 
 // One entry of "/stream". `user` is whoever posted or reposted it; a
-// reposted track keeps its own uploader in `track.user`.
+// reposted track keeps its own uploader in `track.user`. "uuid" and
+// "caption" are optional text, checked and not kept.
 struct StreamItem {
   std::string created_at;
   User user;
-  std::optional<std::string> uuid;
-  std::optional<std::string> caption;
   std::variant<stream_item::track_post, stream_item::playlist_post, stream_item::track_repost,
                stream_item::playlist_repost>
       payload;

@@ -1,7 +1,8 @@
 #pragma once
 // The service's track object, read strictly: a required member that is
 // missing, null or of another type fails the read; optional members may be
-// missing or null.
+// missing or null. Members the system does not use are checked for their
+// type but not copied, so reading a page costs little more than parsing it.
 
 #include <cstdint>
 #include <optional>
@@ -18,67 +19,33 @@ struct Media {
   friend bool operator==(const Media&, const Media&) = default;
 };
 
-// Label data; its members vary from track to track, so all are optional.
-struct PublisherMetadata {
-  std::optional<std::uint64_t> id;
-  std::optional<std::string> urn;
-  std::optional<std::string> artist;
-  std::optional<bool> contains_music;
-  std::optional<std::string> isrc;
-  friend bool operator==(const PublisherMetadata&, const PublisherMetadata&) = default;
-};
-
 // The members of a track object other than its "user".
+//
+// Also required, checked and not kept: "embeddable_by", "last_modified",
+// "display_date", "permalink", "sharing", "tag_list", "state", "uri" (may be
+// URN-style: never derive an id from it), "urn", "waveform_url",
+// "monetization_model" (text); "public", "commentable", "downloadable",
+// "has_downloads_left" (booleans).
+// Optional, checked and not kept: "created_at", "description", "caption",
+// "genre", "label_name", "license", "purchase_title", "purchase_url",
+// "release_date", "secret_token", "station_urn", "station_permalink" (text);
+// "likes_count", "reposts_count", "comment_count", "download_count",
+// "playback_count" (integers); "visuals" (object); "publisher_metadata"
+// (object whose "id", "urn", "artist", "contains_music" and "isrc" have their
+// types when present; other keys vary).
 struct TrackBase {
-  // Required.
   std::uint64_t id = 0;
+  std::string kind;
   std::string title;
   std::int32_t duration_ms = 0;  // "duration"; a preview's is 30000
   std::int32_t full_duration_ms = 0;
-  std::string kind;
-  std::string permalink;
-  std::string permalink_url;
-  std::string uri;  // may be URN-style; never derive an id from it
-  std::string urn;
   std::uint64_t user_id = 0;
-  std::string embeddable_by;
-  std::string last_modified;
-  std::string display_date;
-  bool is_public = false;  // "public"
-  std::string sharing;
-  std::string tag_list;
-  bool commentable = false;
-  bool downloadable = false;
-  bool has_downloads_left = false;
-  std::string state;
+  std::string permalink_url;
+  std::optional<std::string> artwork_url;
   bool streamable = false;
-  std::string waveform_url;
+  std::string policy;  // e.g. "ALLOW", "SNIP", "BLOCK"
   Media media;
   std::string track_authorization;  // may be empty
-  std::string monetization_model;
-  std::string policy;  // e.g. "ALLOW", "SNIP", "BLOCK"
-
-  // Optional.
-  std::optional<std::string> artwork_url;
-  std::optional<std::string> created_at;
-  std::optional<std::string> description;
-  std::optional<std::string> caption;
-  std::optional<std::string> genre;
-  std::optional<std::string> label_name;
-  std::optional<std::string> license;
-  std::optional<std::string> purchase_title;
-  std::optional<std::string> purchase_url;
-  std::optional<std::string> release_date;
-  std::optional<std::string> secret_token;
-  std::optional<std::string> station_urn;
-  std::optional<std::string> station_permalink;
-  std::optional<std::int64_t> likes_count;
-  std::optional<std::int64_t> reposts_count;
-  std::optional<std::int64_t> comment_count;
-  std::optional<std::int64_t> download_count;
-  std::optional<std::int64_t> playback_count;
-  std::optional<PublisherMetadata> publisher_metadata;
-  // "visuals" must be an object or null; it is not kept.
 
   friend bool operator==(const TrackBase&, const TrackBase&) = default;
 };
@@ -90,11 +57,10 @@ struct RawTrack : TrackBase {
 };
 
 // The reduced record that stands for most tracks of a long playlist:
-// {"id", "kind", "monetization_model", "policy"}.
+// {"id", "kind", "monetization_model", "policy"}; the last two optional.
 struct TrackStub {
   std::uint64_t id = 0;
   std::string kind;
-  std::optional<std::string> monetization_model;
   std::optional<std::string> policy;
   friend bool operator==(const TrackStub&, const TrackStub&) = default;
 };

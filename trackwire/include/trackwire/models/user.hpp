@@ -8,41 +8,31 @@
 
 namespace trackwire {
 
-// The reduced user. The identity members are always sent; the rest may be null.
+// The reduced user. Required: "id", "kind", "username", "permalink",
+// "permalink_url", "uri", "urn", "avatar_url". Checked for type when present
+// and not null, but not kept: "first_name", "last_name", "full_name",
+// "last_modified", "city", "country_code" (both often null), "station_urn",
+// "station_permalink" (text), "followers_count" (integer), "verified"
+// (boolean), "badges" (object).
 struct User {
   std::uint64_t id = 0;
   std::string kind;
   std::string username;
-  std::string permalink;
   std::string permalink_url;
-  std::string uri;
-  std::string urn;
   std::string avatar_url;
-  std::optional<std::string> last_modified;
-  std::optional<std::string> first_name;
-  std::optional<std::string> last_name;
-  std::optional<std::string> full_name;
-  std::optional<std::int64_t> followers_count;
-  std::optional<bool> verified;
-  std::optional<std::string> city;          // often null or empty
-  std::optional<std::string> country_code;  // often null
-  std::optional<std::string> station_urn;
-  std::optional<std::string> station_permalink;
-  // "badges" must be an object or null; its flags are not kept.
 
   friend bool operator==(const User&, const User&) = default;
 };
 
 // The signed-in user ("/me") and users in search results: the reduced user
-// plus counts and profile text. "visuals", "creator_subscription" and
-// "creator_subscriptions" are checked for shape only.
+// plus counts, which may be null ("reposts_count" is). Also checked, not
+// kept: "created_at", "description" (text), "visuals",
+// "creator_subscription" (objects), "creator_subscriptions" (array).
 struct FullUser : User {
-  std::optional<std::string> created_at;
-  std::optional<std::string> description;
   std::optional<std::int64_t> likes_count;
   std::optional<std::int64_t> track_count;
   std::optional<std::int64_t> groups_count;
-  std::optional<std::int64_t> reposts_count;  // null in full users
+  std::optional<std::int64_t> reposts_count;
   std::optional<std::int64_t> comments_count;
   std::optional<std::int64_t> playlist_count;
   std::optional<std::int64_t> followings_count;
