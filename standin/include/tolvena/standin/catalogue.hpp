@@ -1,0 +1,162 @@
+#pragma once
+// The generated catalogue: artists, tracks, playlists, system playlists, the
+// signed-in user's stream, likes, reposts and library. It is a pure function of
+// the seed and the sizes, so the same seed always serves the same answers.
+// Everything here is immutable once generated; writes live in `Collections`.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tolvena::standin {
+
+// How much to generate. Tracks grow when the likes need more distinct tracks.
+struct CatalogueSize {
+  std::size_t users = 150;
+  std::size_t tracks = 1200;
+  std::size_t playlists = 60;
+  std::size_t likes = 300;
+  std::size_t reposts = 40;
+  std::size_t stream = 120;
+  // Per mille of the liked entries that are hidden on read (tracks deleted or made
+  // private since), which makes some pages come back short.
+  unsigned hidden_per_mille = 60;
+};
+
+// What a transcoding's stream URL points at.
+enum class MediaVariant { mp3, mp3_hls, aac_hls, abr_hls, aac_ctr_hls, aac_cbc_hls };
+std::string_view variant_name(MediaVariant v);
+std::optional<MediaVariant> variant_from_name(std::string_view name);
+
+struct Transcoding {
+  std::string uuid;  // identifies it inside its resolve URL
+  std::string preset;
+  std::string protocol;
+  std::string mime_type;
+  std::string quality;
+  bool legacy = false;
+  bool snipped = false;
+  std::int64_t duration_ms = 0;
+  MediaVariant variant = MediaVariant::aac_hls;
+};
+
+struct User {
+  std::int64_t id = 0;
+  std::string username, permalink, first_name, last_name, full_name;
+  std::optional<std::string> city, country_code, description;
+  std::optional<std::string> avatar_key;  // absent: the default avatar
+  bool verified = false;
+  bool pro = false;
+  std::int64_t followers_count = 0, followings_count = 0, likes_count = 0, playlist_likes_count = 0,
+               comments_count = 0, track_count = 0, playlist_count = 0;
+  std::int64_t created_at_s = 0, last_modified_s = 0;
+};
+
+struct Track {
+  std::int64_t id = 0;
+  std::size_t user = 0;  // index into `Catalogue::users`
+  std::string title, permalink, genre, tag_list, license, policy, monetization_model;
+  std::optional<std::string> description, label_name, release_date, artwork_key;
+  int publisher_metadata = 0;  // 0: null, 1: only id and urn, 2: full
+  bool urn_uri = false;        // `uri` in the newer URN form
+  bool has_visuals = false;
+  bool commentable = true;
+  bool downloadable = false;
+  std::int64_t created_at_s = 0, last_modified_s = 0, display_date_s = 0;
+  std::int64_t duration_ms = 0, full_duration_ms = 0;
+  std::int64_t playback_count = 0, likes_count = 0, reposts_count = 0, comment_count = 0;
+  std::size_t clip = 0;  // index into `kClips`
+  std::string media_id;  // opaque key of its media URLs
+  std::string waveform_key;
+  std::string track_authorization;
+  std::vector<Transcoding> transcodings;
+};
+
+struct Playlist {
+  std::int64_t id = 0;
+  std::size_t user = 0;
+  std::string title, permalink, genre, tag_list, set_type, license;
+  bool is_album = false;
+  std::optional<std::string> description, artwork_key;
+  std::optional<std::int64_t> published_at_s;
+  std::int64_t created_at_s = 0, last_modified_s = 0;
+  std::int64_t likes_count = 0, reposts_count = 0;
+  std::vector<std::int64_t> track_ids;  // may name tracks that no longer exist
+  std::optional<std::int64_t> duration_override_ms;
+};
+
+struct SystemPlaylist {
+  std::string urn, permalink, title, short_title, description, short_description, playlist_type;
+  bool artwork_null = true;  // `artwork_url` null beside `calculated_artwork_url`
+  std::string artwork_key;
+  std::int64_t last_updated_s = 0;
+  std::vector<std::int64_t> track_ids;
+};
+
+enum class ItemKind { track, playlist };
+
+// One entry of a user's likes or reposts, newest first.
+struct CollectionEntry {
+  std::int64_t created_at_ms = 0;
+  ItemKind kind = ItemKind::track;
+  std::int64_t item_id = 0;
+  bool hidden = false;  // filtered out on read, like a deleted or private track
+};
+
+// The order of likes and reposts: newest first, ties broken by kind and id so
+// that every entry has one place and cursors never skip or repeat one.
+bool newer_first(const CollectionEntry& a, const CollectionEntry& b);
+
+struct StreamItem {
+  enum class Type { track, track_repost, playlist, playlist_repost };
+  Type type = Type::track;
+  std::int64_t created_at_s = 0;
+  std::size_t user = 0;   // poster or reposter
+  std::size_t index = 0;  // into tracks or playlists
+  std::string uuid;
+  std::optional<std::string> caption;
+};
+
+struct LibraryEntry {
+  enum class Type { system_playlist_like, playlist_like, own_playlist, album_like };
+  Type type = Type::playlist_like;
+  std::int64_t created_at_s = 0;
+  std::size_t index = 0;  // into system_playlists or playlists
+  std::string uuid;
+};
+
+class Catalogue {
+ public:
+  std::uint64_t seed = 0;
+  CatalogueSize size;
+  std::size_t me = 0;  // index of the signed-in user in `users`
+  std::vector<User> users;
+  std::vector<Track> tracks;
+  std::vector<Playlist> playlists;
+  std::vector<SystemPlaylist> system_playlists;
+  std::vector<StreamItem> stream;
+  std::vector<CollectionEntry> likes;
+  std::vector<CollectionEntry> reposts;
+  std::vector<LibraryEntry> library;
+
+  const User& me_user() const { return users[me]; }
+  const User* user_by_id(std::int64_t id) const;
+  const Track* track_by_id(std::int64_t id) const;
+  const Track* track_by_media_id(const std::string& media_id) const;
+  const Playlist* playlist_by_id(std::int64_t id) const;
+  const SystemPlaylist* system_playlist_by_urn(const std::string& urn) const;
+
+  // Fills the lookup maps; called once by `generate_catalogue`.
+  void index();
+
+ private:
+  std::unordered_map<std::int64_t, std::size_t> users_by_id_, tracks_by_id_, playlists_by_id_;
+  std::unordered_map<std::string, std::size_t> tracks_by_media_id_, system_by_urn_;
+};
+
+Catalogue generate_catalogue(std::uint64_t seed, const CatalogueSize& size);
+
+}  // namespace tolvena::standin

@@ -1,0 +1,61 @@
+#pragma once
+// Renders catalogue records as the service's JSON: the members, their types,
+// their nulls and empty strings, the URN-style `uri`, absolute URLs on the
+// stand-in's origins. Pure functions of the catalogue, the origins and the
+// counts changed by writes.
+
+#include <boost/json/object.hpp>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "tolvena/standin/catalogue.hpp"
+
+namespace tolvena::standin {
+
+// Where each part of the stand-in answers: scheme, host and port, no trailing slash.
+struct Origins {
+  std::string web, api, assets, media, updates, admin;
+};
+
+// Changes of like and repost counts made by writes, keyed by track id.
+struct CountDeltas {
+  std::unordered_map<std::int64_t, std::int64_t> likes, reposts;
+};
+
+enum class PlaylistShape {
+  full,     // with `tracks`: the first five full, the rest stubs
+  compact,  // inside likes and the library: no `tracks`, `description` or `genre`
+};
+
+class Wire {
+ public:
+  Wire(const Catalogue& catalogue, const Origins& origins, const CountDeltas* deltas = nullptr)
+      : c_(catalogue), o_(origins), deltas_(deltas) {}
+
+  boost::json::object reduced_user(const User& u) const;
+  // The shape of "/me" and of users in search results.
+  boost::json::object full_user(const User& u) const;
+  boost::json::object track(const Track& t) const;
+  boost::json::object playlist(const Playlist& p, PlaylistShape shape) const;
+  boost::json::object system_playlist(const SystemPlaylist& s) const;
+  boost::json::object stream_item(const StreamItem& s) const;
+  // `{"created_at", "kind": "like", "track" | "playlist"}`; nothing for hidden entries.
+  boost::json::object like_item(const CollectionEntry& e) const;
+  // A stream-style repost item by the signed-in user.
+  boost::json::object repost_item(const CollectionEntry& e) const;
+  boost::json::object library_item(const LibraryEntry& e) const;
+
+  std::string artwork_url(const std::string& key) const;
+  std::string avatar_url(const User& u) const;
+  std::string transcoding_url(const Track& t, const Transcoding& tc) const;
+  std::string permalink_url(const Track& t) const;
+
+ private:
+  boost::json::array playlist_tracks(const std::vector<std::int64_t>& ids) const;
+  const Catalogue& c_;
+  const Origins& o_;
+  const CountDeltas* deltas_;
+};
+
+}  // namespace tolvena::standin

@@ -1,0 +1,359 @@
+// The admin origin: tokens without a browser, knobs, faults, client-id
+// rotation, the request log, the catalogue and the release manifest, as JSON.
+
+#include <fmt/format.h>
+
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+#include <boost/json/parse.hpp>
+
+#include "state.hpp"
+#include "tolvena/log.hpp"
+#include "tolvena/standin/text.hpp"
+
+namespace tolvena::standin {
+namespace json = boost::json;
+namespace {
+
+void bad_request(httplib::Response& res, const std::string& message) {
+  set_json(res, json::object{{"error", message}}, 400);
+}
+
+// The request's JSON body; an empty body reads as an empty object.
+std::optional<json::value> body_of(const httplib::Request& req, httplib::Response& res) {
+  if (req.body.empty()) return json::value(json::object{});
+  boost::system::error_code ec;
+  auto v = json::parse(req.body, ec);
+  if (ec) {
+    bad_request(res, "the body is not JSON: " + ec.message());
+    return std::nullopt;
+  }
+  if (!v.is_object()) {
+    bad_request(res, "the body must be a JSON object");
+    return std::nullopt;
+  }
+  return v;
+}
+
+// Track ids of each kind the catalogue offers, so tests need not search for them.
+json::object examples(const Catalogue& c, const Collections& collections) {
+  json::object out;
+  auto first = [&](const char* name, auto pred) {
+    for (const auto& t : c.tracks) {
+      if (pred(t)) {
+        out[name] = t.id;
+        return;
+      }
+    }
+    out[name] = nullptr;
+  };
+  auto encrypted = [](const Transcoding& tc) {
+    return tc.protocol.find("encrypted") != std::string::npos;
+  };
+  first("hls_aac", [](const Track& t) {
+    return !t.transcodings.empty() && t.transcodings[0].preset == "aac_160k" &&
+           t.transcodings[0].protocol == "hls" && !t.transcodings[0].snipped;
+  });
+  first("progressive_mp3", [](const Track& t) {
+    return !t.transcodings.empty() && t.transcodings[0].protocol == "progressive" &&
+           !t.transcodings[0].snipped;
+  });
+  first("drm_only", [&](const Track& t) {
+    return !t.transcodings.empty() &&
+           std::all_of(t.transcodings.begin(), t.transcodings.end(), encrypted);
+  });
+  first("preview_only", [&](const Track& t) {
+    return !t.transcodings.empty() &&
+           std::all_of(t.transcodings.begin(), t.transcodings.end(),
+                       [&](const Transcoding& tc) { return tc.snipped && !encrypted(tc); });
+  });
+  first("preview_then_drm", [&](const Track& t) {
+    return t.transcodings.size() > 1 && t.transcodings[0].snipped && encrypted(t.transcodings[1]);
+  });
+  first("preview_first", [&](const Track& t) {
+    return t.transcodings.size() > 1 && t.transcodings[0].snipped &&
+           t.transcodings[0].protocol == "progressive" && !t.transcodings[1].snipped &&
+           !encrypted(t.transcodings[1]);
+  });
+  first("blocked", [](const Track& t) { return t.policy == "BLOCK"; });
+  first("liked", [&](const Track& t) { return collections.contains(CollectionKind::likes, t.id); });
+  first("not_liked", [&](const Track& t) {
+    return !collections.contains(CollectionKind::likes, t.id) &&
+           !collections.contains(CollectionKind::reposts, t.id) && t.policy != "BLOCK";
+  });
+  const Playlist* other = nullptr;
+  for (const auto& p : c.playlists) {
+    if (p.user != c.me && p.track_ids.size() < 100) {
+      other = &p;
+      break;
+    }
+  }
+  out["playlist"] = other ? json::value(other->id) : json::value(nullptr);
+  out["long_playlist"] = c.playlists.size() > 3 ? json::value(c.playlists[3].id) : nullptr;
+  out["own_playlist"] = c.playlists.empty() ? json::value(nullptr) : json::value(c.playlists[0].id);
+  out["system_playlist"] = c.system_playlists.front().urn;
+  out["empty_system_playlist"] = c.system_playlists.back().urn;
+  return out;
+}
+
+json::object catalogue_json(State& state) {
+  const auto g = state.generation();
+  const auto& c = *g.catalogue;
+  return {{"seed", c.seed},
+          {"me", {{"id", c.me_user().id}, {"username", c.me_user().username}}},
+          {"users", c.users.size()},
+          {"tracks", c.tracks.size()},
+          {"playlists", c.playlists.size()},
+          {"system_playlists", c.system_playlists.size()},
+          {"likes", g.collections->visible_count(CollectionKind::likes)},
+          {"reposts", g.collections->visible_count(CollectionKind::reposts)},
+          {"stream", c.stream.size()},
+          {"hidden_per_mille", c.size.hidden_per_mille},
+          {"examples", examples(c, *g.collections)}};
+}
+
+json::object release_json(const Release& r) {
+  json::object downloads;
+  for (const auto& [k, v] : r.downloads) downloads[k] = v;
+  return {{"version", r.version}, {"url", r.url}, {"downloads", downloads}, {"notes", r.notes}};
+}
+
+json::array faults_json(State& state) {
+  json::array out;
+  for (const auto& r : state.faults.rules()) out.push_back(fault_to_json(r));
+  return out;
+}
+
+std::optional<std::size_t> size_field(const json::object& o, const char* key, std::size_t fallback,
+                                      std::size_t max, httplib::Response& res) {
+  const auto* v = o.if_contains(key);
+  if (v == nullptr) return fallback;
+  if (!(v->is_int64() || v->is_uint64()) || v->to_number<std::int64_t>() < 0 ||
+      v->to_number<std::uint64_t>() > max) {
+    bad_request(res, fmt::format("{} must be a whole number from 0 to {}", key, max));
+    return std::nullopt;
+  }
+  return v->to_number<std::size_t>();
+}
+
+// Registers a POST or PUT handler that also accepts a request without a body:
+// httplib refuses those before routing unless the handler reads the body itself.
+void with_body(httplib::Server& server, const std::string& method, const std::string& pattern,
+               httplib::Server::Handler handler) {
+  auto reader = [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res,
+                                               const httplib::ContentReader& content) {
+    httplib::Request copy = req;
+    if (req.has_header("Content-Length") || req.has_header("Transfer-Encoding")) {
+      content([&](const char* data, std::size_t length) {
+        copy.body.append(data, length);
+        return true;
+      });
+    }
+    handler(copy, res);
+  };
+  if (method == "POST") {
+    server.Post(pattern, reader);
+  } else {
+    server.Put(pattern, reader);
+  }
+}
+
+}  // namespace
+
+void register_admin(httplib::Server& server, State& state) {
+  auto logger = log::get("tolvena_standin::admin");
+
+  server.Get("/", [&state](const httplib::Request&, httplib::Response& res) {
+    json::object origins = {{"web", state.origins.web},         {"api", state.origins.api},
+                            {"assets", state.origins.assets},   {"media", state.origins.media},
+                            {"updates", state.origins.updates}, {"admin", state.origins.admin}};
+    json::array retired;
+    for (const auto& id : state.credentials.retired_client_ids())
+      retired.push_back(json::value(id));
+    set_json(res, json::object{{"origins", origins},
+                               {"ca_bundle", state.ca_bundle.string()},
+                               {"client_id", state.credentials.client_id()},
+                               {"retired_client_ids", retired},
+                               {"tokens", state.credentials.token_count()},
+                               {"knobs", knobs_to_json(state.knobs())},
+                               {"faults", faults_json(state)},
+                               {"release", release_json(state.release())},
+                               {"catalogue", catalogue_json(state)},
+                               {"requests_logged", state.log.last_seq()}});
+  });
+
+  with_body(server, "POST", "/token",
+            [&state, logger](const httplib::Request& req, httplib::Response& res) {
+              auto body = body_of(req, res);
+              if (!body) return;
+              std::optional<std::int64_t> ttl;
+              if (const auto* v = body->as_object().if_contains("ttl_s")) {
+                if (!v->is_int64() && !v->is_uint64())
+                  return bad_request(res, "ttl_s must be a whole number");
+                ttl = v->to_number<std::int64_t>();
+              }
+              const auto signed_in = sign_in(state, ttl);
+              json::array set_cookie;
+              for (const auto& c : signed_in.set_cookie) set_cookie.push_back(json::value(c));
+              logger->info("issued a token for user {}", signed_in.token.user_id);
+              set_json(res,
+                       json::object{{"token", signed_in.token.token},
+                                    {"user_id", signed_in.token.user_id},
+                                    {"expires", iso_time(signed_in.token.expires_unix_s)},
+                                    {"expires_unix", signed_in.token.expires_unix_s},
+                                    {"cookies", signed_in.cookies},
+                                    {"set_cookie", set_cookie}},
+                       201);
+            });
+  with_body(server, "POST", "/token/revoke",
+            [&state](const httplib::Request& req, httplib::Response& res) {
+              auto body = body_of(req, res);
+              if (!body) return;
+              const auto* token = body->as_object().if_contains("token");
+              if (token == nullptr || !token->is_string())
+                return bad_request(res, "token is required");
+              set_json(res, json::object{{"revoked", state.credentials.revoke(
+                                                         std::string(token->as_string()))}});
+            });
+  server.Delete("/tokens", [&state](const httplib::Request&, httplib::Response& res) {
+    state.credentials.revoke_all();
+    set_json(res, json::object{{"revoked", "all"}});
+  });
+
+  server.Get("/knobs", [&state](const httplib::Request&, httplib::Response& res) {
+    set_json(res, knobs_to_json(state.knobs()));
+  });
+  auto set_knobs = [&state, logger](const httplib::Request& req, httplib::Response& res) {
+    auto body = body_of(req, res);
+    if (!body) return;
+    auto knobs = knobs_with_json(state.knobs(), *body);
+    if (!knobs) return bad_request(res, knobs.error().chain());
+    state.set_knobs(*knobs);
+    logger->info("knobs: latency {} ms, stream URLs {} s, tokens {} s", knobs->latency_ms,
+                 knobs->stream_url_ttl_s, knobs->token_ttl_s);
+    set_json(res, knobs_to_json(*knobs));
+  };
+  with_body(server, "PUT", "/knobs", set_knobs);
+  with_body(server, "POST", "/knobs", set_knobs);
+
+  server.Get("/faults", [&state](const httplib::Request&, httplib::Response& res) {
+    set_json(res, faults_json(state));
+  });
+  with_body(server, "POST", "/faults",
+            [&state, logger](const httplib::Request& req, httplib::Response& res) {
+              auto body = body_of(req, res);
+              if (!body) return;
+              auto rule = fault_from_json(*body);
+              if (!rule) return bad_request(res, rule.error().chain());
+              rule->id = state.faults.add(*rule);
+              logger->info("fault {} added: {}", rule->id, fault_kind_name(rule->kind));
+              set_json(res, fault_to_json(*rule), 201);
+            });
+  server.Delete("/faults", [&state](const httplib::Request&, httplib::Response& res) {
+    state.faults.clear();
+    set_json(res, json::array{});
+  });
+  server.Delete(R"(/faults/(\d+))", [&state](const httplib::Request& req, httplib::Response& res) {
+    const auto id = parse_u64(req.matches[1].str());
+    if (!id || !state.faults.remove(static_cast<int>(*id))) {
+      return set_json(res, json::object{{"error", "no such fault"}}, 404);
+    }
+    set_json(res, faults_json(state));
+  });
+
+  server.Get("/client-id", [&state](const httplib::Request&, httplib::Response& res) {
+    set_json(res, json::object{{"client_id", state.credentials.client_id()}});
+  });
+  with_body(server, "POST", "/client-id/rotate",
+            [&state, logger](const httplib::Request&, httplib::Response& res) {
+              const auto old_id = state.credentials.client_id();
+              const auto new_id = state.credentials.rotate_client_id();
+              logger->info("client id rotated; the old one is refused from now on");
+              set_json(res, json::object{{"client_id", new_id}, {"retired", old_id}});
+            });
+
+  server.Get("/requests", [&state](const httplib::Request& req, httplib::Response& res) {
+    const auto since = parse_u64(req.has_param("since") ? req.get_param_value("since") : "0");
+    const auto limit = parse_u64(req.has_param("limit") ? req.get_param_value("limit") : "1000");
+    if (!since || !limit) return bad_request(res, "since and limit are whole numbers");
+    const auto entries = state.log.list(*since, req.get_param_value("origin"), *limit);
+    const auto last = entries.empty() ? *since : entries.back().seq;
+    set_json(res, json::object{{"requests", to_json(entries)}, {"last_seq", last}});
+  });
+  server.Delete("/requests", [&state](const httplib::Request&, httplib::Response& res) {
+    state.log.clear();
+    set_json(res, json::object{{"cleared", true}});
+  });
+
+  server.Get("/catalogue", [&state](const httplib::Request&, httplib::Response& res) {
+    set_json(res, catalogue_json(state));
+  });
+  with_body(
+      server, "POST", "/catalogue",
+      [&state, logger](const httplib::Request& req, httplib::Response& res) {
+        auto body = body_of(req, res);
+        if (!body) return;
+        const auto& o = body->as_object();
+        const auto current = state.generation().catalogue;
+        auto size = current->size;
+        std::uint64_t seed = current->seed;
+        if (const auto* v = o.if_contains("seed")) {
+          if (!v->is_int64() && !v->is_uint64())
+            return bad_request(res, "seed must be a whole number");
+          seed = v->to_number<std::uint64_t>();
+        }
+        struct Field {
+          const char* key;
+          std::size_t* target;
+          std::size_t max;
+        };
+        std::size_t hidden = size.hidden_per_mille;
+        for (const auto& f :
+             {Field{"users", &size.users, 100'000}, Field{"tracks", &size.tracks, 500'000},
+              Field{"playlists", &size.playlists, 50'000}, Field{"likes", &size.likes, 200'000},
+              Field{"reposts", &size.reposts, 100'000}, Field{"stream", &size.stream, 100'000},
+              Field{"hidden_per_mille", &hidden, 900}}) {
+          auto v = size_field(o, f.key, *f.target, f.max, res);
+          if (!v) return;
+          *f.target = *v;
+        }
+        size.hidden_per_mille = static_cast<unsigned>(hidden);
+        auto catalogue = std::make_shared<const Catalogue>(generate_catalogue(seed, size));
+        auto collections = std::make_shared<Collections>(*catalogue);
+        state.set_generation({catalogue, collections});
+        logger->info("catalogue regenerated: seed {}, {} tracks, {} likes", seed,
+                     catalogue->tracks.size(), size.likes);
+        set_json(res, catalogue_json(state));
+      });
+
+  server.Get("/release", [&state](const httplib::Request&, httplib::Response& res) {
+    set_json(res, release_json(state.release()));
+  });
+  auto set_release = [&state](const httplib::Request& req, httplib::Response& res) {
+    auto body = body_of(req, res);
+    if (!body) return;
+    Release r = state.options.release;
+    for (const auto& [key, value] : body->as_object()) {
+      if (key == "downloads") {
+        if (!value.is_object()) return bad_request(res, "downloads must be an object");
+        r.downloads.clear();
+        for (const auto& [platform, url] : value.as_object()) {
+          if (!url.is_string()) return bad_request(res, "download links must be text");
+          r.downloads[std::string(platform)] = std::string(url.as_string());
+        }
+      } else if (key == "version" || key == "url" || key == "notes") {
+        if (!value.is_string()) return bad_request(res, std::string(key) + " must be text");
+        auto& target = key == "version" ? r.version : key == "url" ? r.url : r.notes;
+        target = std::string(value.as_string());
+      } else {
+        return bad_request(res, fmt::format("unknown release key \"{}\"", std::string_view(key)));
+      }
+    }
+    state.set_release(r);
+    set_json(res, release_json(state.release()));
+  };
+  with_body(server, "PUT", "/release", set_release);
+  with_body(server, "POST", "/release", set_release);
+}
+
+}  // namespace tolvena::standin

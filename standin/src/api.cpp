@@ -1,0 +1,470 @@
+// The API origin: the signed-in user, stream, likes, reposts, library,
+// playlists, tracks, search, stream URL resolution and the like and repost
+// writes, each refused without a known client id or a valid token.
+
+#include <fmt/format.h>
+
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+
+#include "state.hpp"
+#include "tolvena/standin/clips.hpp"
+#include "tolvena/standin/rng.hpp"
+#include "tolvena/standin/text.hpp"
+
+namespace tolvena::standin {
+namespace json = boost::json;
+namespace {
+
+constexpr std::size_t kMaxLimit = 200;
+constexpr std::size_t kMaxIds = 50;
+
+// Checks the client id and, when asked, the token; answers 401 itself on failure.
+bool authorize(State& state, const httplib::Request& req, httplib::Response& res,
+               bool require_token) {
+  switch (state.credentials.check_client_id(req.get_param_value("client_id"))) {
+    case ClientIdCheck::valid:
+      break;
+    case ClientIdCheck::missing:
+      set_json_error(res, 401, "client_id is required");
+      return false;
+    case ClientIdCheck::retired:
+      set_json_error(res, 401, "client_id is no longer valid");
+      return false;
+    case ClientIdCheck::unknown:
+      set_json_error(res, 401, "unknown client_id");
+      return false;
+  }
+  const auto header = req.get_header_value("Authorization");
+  if (header.empty() && !require_token) return true;
+  switch (state.credentials.check_authorization(header, now_s())) {
+    case TokenCheck::valid:
+      return true;
+    case TokenCheck::missing:
+      set_json_error(res, 401, "authentication required");
+      break;
+    case TokenCheck::malformed:
+      set_json_error(res, 401, "Authorization must be \"OAuth <token>\"");
+      break;
+    case TokenCheck::unknown:
+      set_json_error(res, 401, "invalid oauth token");
+      break;
+    case TokenCheck::expired:
+      set_json_error(res, 401, "oauth token expired");
+      break;
+  }
+  return false;
+}
+
+// "limit": absent gives the default; above the maximum it is capped, as the service does.
+std::optional<std::size_t> limit_of(const httplib::Request& req, httplib::Response& res,
+                                    std::size_t fallback) {
+  if (!req.has_param("limit")) return fallback;
+  const auto text = req.get_param_value("limit");
+  const auto n = parse_u64(text);
+  if (!n || *n == 0) {
+    set_json_error(res, 400, fmt::format("invalid limit \"{}\"", text));
+    return std::nullopt;
+  }
+  return std::min<std::size_t>(*n, kMaxLimit);
+}
+
+std::optional<std::size_t> numeric_offset(const httplib::Request& req, httplib::Response& res) {
+  if (!req.has_param("offset")) return 0;
+  const auto text = req.get_param_value("offset");
+  const auto n = parse_u64(text);
+  if (!n) {
+    set_json_error(res, 400, fmt::format("invalid offset \"{}\"", text));
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(*n);
+}
+
+std::optional<std::int64_t> id_of(const std::string& text) {
+  const auto n = parse_u64(text);
+  if (!n || *n > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+  return static_cast<std::int64_t>(*n);
+}
+
+json::value page_body(json::array collection, const std::optional<std::string>& next_href) {
+  return json::object{{"collection", std::move(collection)},
+                      {"next_href", next_href ? json::value(*next_href) : json::value(nullptr)},
+                      {"query_urn", nullptr}};
+}
+
+// Likes and reposts share their paging; only the items differ.
+void collection_route(State& state, const httplib::Request& req, httplib::Response& res,
+                      CollectionKind kind, const std::string& path) {
+  if (!authorize(state, req, res, true)) return;
+  const auto g = state.generation();
+  const auto user_id = id_of(req.matches[1]);
+  const User* user = user_id ? g.catalogue->user_by_id(*user_id) : nullptr;
+  if (user == nullptr) {
+    set_json(res, json::object{}, 404);
+    return;
+  }
+  const auto limit = limit_of(req, res, 10);
+  if (!limit) return;
+  std::optional<CollectionEntry> after;
+  if (const auto offset = req.get_param_value("offset"); !offset.empty() && offset != "0") {
+    after = decode_cursor(offset);
+    if (!after) {
+      set_json_error(res, 400, fmt::format("invalid offset \"{}\"", offset));
+      return;
+    }
+  }
+  // Only the signed-in user's collections are generated; others are empty.
+  if (user->id != g.catalogue->me_user().id) {
+    set_json(res, page_body({}, std::nullopt));
+    return;
+  }
+  const auto page = g.collections->page(kind, after, *limit);
+  json::array items = g.collections->with_deltas([&](const CountDeltas& deltas) {
+    Wire wire(*g.catalogue, state.origins, &deltas);
+    json::array out;
+    for (const auto& e : page.items) {
+      out.push_back(kind == CollectionKind::likes ? wire.like_item(e) : wire.repost_item(e));
+    }
+    return out;
+  });
+  std::optional<std::string> next;
+  if (page.next_cursor) {
+    // Absolute on the API host, with its own cursor and limit and no client id.
+    next = fmt::format("{}{}?offset={}&limit={}", state.origins.api,
+                       fmt::format(fmt::runtime(path), user->id), url_encode(*page.next_cursor),
+                       *limit);
+  }
+  set_json(res, page_body(std::move(items), next));
+}
+
+void stream_route(State& state, const httplib::Request& req, httplib::Response& res) {
+  if (!authorize(state, req, res, true)) return;
+  const auto g = state.generation();
+  const auto limit = limit_of(req, res, 10);
+  if (!limit) return;
+  const auto& items = g.catalogue->stream;
+  std::size_t start = 0;
+  if (const auto offset = req.get_param_value("offset"); !offset.empty() && offset != "0") {
+    // The cursor ends with the uuid of the last item of the previous page.
+    const auto comma = offset.rfind(',');
+    const auto uuid = comma == std::string::npos ? std::string{} : offset.substr(comma + 1);
+    auto it = std::find_if(items.begin(), items.end(),
+                           [&](const StreamItem& s) { return s.uuid == uuid; });
+    if (it == items.end()) {
+      set_json_error(res, 400, fmt::format("invalid offset \"{}\"", offset));
+      return;
+    }
+    start = static_cast<std::size_t>(it - items.begin()) + 1;
+  }
+  const auto end = std::min(items.size(), start + *limit);
+  json::array out = g.collections->with_deltas([&](const CountDeltas& deltas) {
+    Wire wire(*g.catalogue, state.origins, &deltas);
+    json::array a;
+    for (auto i = start; i < end; ++i) a.push_back(wire.stream_item(items[i]));
+    return a;
+  });
+  std::optional<std::string> next;
+  if (end < items.size()) {
+    const auto& last = items[end - 1];
+    next = fmt::format("{}/stream?offset={}&limit={}", state.origins.api,
+                       url_encode(fmt::format("{},stream-items,{}",
+                                              iso_time_ms(last.created_at_s * 1000), last.uuid)),
+                       *limit);
+  }
+  set_json(res, page_body(std::move(out), next));
+}
+
+void library_route(State& state, const httplib::Request& req, httplib::Response& res) {
+  if (!authorize(state, req, res, true)) return;
+  const auto g = state.generation();
+  const auto limit = limit_of(req, res, 10);
+  if (!limit) return;
+  const auto offset = numeric_offset(req, res);
+  if (!offset) return;
+  const auto& lib = g.catalogue->library;
+  const auto start = std::min(*offset, lib.size());
+  const auto end = std::min(lib.size(), start + *limit);
+  Wire wire(*g.catalogue, state.origins);
+  json::array out;
+  for (auto i = start; i < end; ++i) out.push_back(wire.library_item(lib[i]));
+  std::optional<std::string> next;
+  if (end < lib.size()) {
+    next = fmt::format("{}/me/library/all?offset={}&limit={}", state.origins.api, end, *limit);
+  }
+  set_json(res, page_body(std::move(out), next));
+}
+
+void search_route(State& state, const httplib::Request& req, httplib::Response& res) {
+  if (!authorize(state, req, res, true)) return;
+  const auto g = state.generation();
+  const auto limit = limit_of(req, res, 10);
+  if (!limit) return;
+  const auto offset = numeric_offset(req, res);
+  if (!offset) return;
+  const std::string scope = req.matches[1];  // "", "tracks", "users" or "playlists"
+  const auto q = req.get_param_value("q");
+
+  std::vector<std::string> words;
+  {
+    const auto lower = ascii_lower(q);
+    std::size_t i = 0;
+    while (i < lower.size()) {
+      const auto j = lower.find_first_of(" \t\r\n", i);
+      const auto word = lower.substr(i, j == std::string::npos ? std::string::npos : j - i);
+      if (!word.empty()) words.push_back(word);
+      if (j == std::string::npos) break;
+      i = j + 1;
+    }
+  }
+  auto matches = [&](const std::string& haystack) {
+    if (words.empty()) return false;
+    const auto lower = ascii_lower(haystack);
+    return std::all_of(words.begin(), words.end(),
+                       [&](const std::string& w) { return lower.find(w) != std::string::npos; });
+  };
+  const auto& c = *g.catalogue;
+  std::vector<std::size_t> users, tracks, playlists;
+  // "/search/tracks" mixes in matching users and playlists as the service's
+  // search does; the kind-specific scopes keep to their kind.
+  const bool all = scope.empty() || scope == "tracks";
+  if (all || scope == "users") {
+    for (std::size_t i = 0; i < c.users.size(); ++i) {
+      if (matches(c.users[i].username + " " + c.users[i].full_name)) users.push_back(i);
+    }
+  }
+  if (all) {
+    for (std::size_t i = 0; i < c.tracks.size(); ++i) {
+      if (matches(c.tracks[i].title + " " + c.users[c.tracks[i].user].username))
+        tracks.push_back(i);
+    }
+  }
+  if (all || scope == "playlists") {
+    for (std::size_t i = 0; i < c.playlists.size(); ++i) {
+      if (matches(c.playlists[i].title + " " + c.users[c.playlists[i].user].username)) {
+        playlists.push_back(i);
+      }
+    }
+  }
+  // Interleave: a user, then tracks, a playlist, more tracks.
+  enum class K { user, track, playlist };
+  std::vector<std::pair<K, std::size_t>> order;
+  std::size_t iu = 0, it = 0, ip = 0;
+  for (std::size_t k = 0; iu < users.size() || it < tracks.size() || ip < playlists.size(); ++k) {
+    const auto slot = k % 6;
+    if (slot == 0 && iu < users.size()) {
+      order.emplace_back(K::user, users[iu++]);
+    } else if (slot == 3 && ip < playlists.size()) {
+      order.emplace_back(K::playlist, playlists[ip++]);
+    } else if (it < tracks.size()) {
+      order.emplace_back(K::track, tracks[it++]);
+    } else if (iu < users.size()) {
+      order.emplace_back(K::user, users[iu++]);
+    } else {
+      order.emplace_back(K::playlist, playlists[ip++]);
+    }
+  }
+  const auto start = std::min(*offset, order.size());
+  const auto end = std::min(order.size(), start + *limit);
+  json::array out = g.collections->with_deltas([&](const CountDeltas& deltas) {
+    Wire wire(c, state.origins, &deltas);
+    json::array a;
+    for (auto i = start; i < end; ++i) {
+      const auto [kind, index] = order[i];
+      if (kind == K::user) {
+        a.push_back(wire.full_user(c.users[index]));
+      } else if (kind == K::track) {
+        a.push_back(wire.track(c.tracks[index]));
+      } else {
+        a.push_back(wire.playlist(c.playlists[index], PlaylistShape::full));
+      }
+    }
+    return a;
+  });
+  const auto query_urn =
+      fmt::format("soundcloud:search:{:016x}{:016x}", stable_hash(q), stable_hash(q, 0x9e37));
+  json::value next = nullptr;
+  if (end < order.size()) {
+    next = fmt::format("{}/search{}?query_urn={}&offset={}&q={}&limit={}", state.origins.api,
+                       scope.empty() ? "" : "/" + scope, url_encode(query_urn), end, url_encode(q),
+                       *limit);
+  }
+  set_json(res, json::object{{"collection", std::move(out)},
+                             {"total_results", order.size()},
+                             {"next_href", next},
+                             {"query_urn", query_urn}});
+}
+
+void resolve_route(State& state, const httplib::Request& req, httplib::Response& res) {
+  if (!authorize(state, req, res, false)) return;
+  const auto g = state.generation();
+  const auto id = id_of(req.matches[1]);
+  const Track* track = id ? g.catalogue->track_by_id(*id) : nullptr;
+  const Transcoding* tc = nullptr;
+  if (track != nullptr) {
+    for (const auto& t : track->transcodings) {
+      if (t.uuid == req.matches[2]) tc = &t;
+    }
+  }
+  const bool progressive = req.matches[3] == "progressive";
+  if (tc == nullptr || (tc->protocol == "progressive") != progressive) {
+    set_json(res, json::object{}, 404);
+    return;
+  }
+  if (!track->track_authorization.empty() &&
+      req.get_param_value("track_authorization") != track->track_authorization) {
+    set_json_error(res, 403, "invalid track_authorization");
+    return;
+  }
+  const auto expires = now_s() + state.knobs().stream_url_ttl_s;
+  std::string file = "playlist.m3u8";
+  if (tc->variant == MediaVariant::mp3) file = "stream.mp3";
+  if (tc->variant == MediaVariant::abr_hls) file = "master.m3u8";
+  const auto path = fmt::format("/{}/{}/{}/{}", track->media_id, variant_name(tc->variant),
+                                tc->snipped ? "preview" : "full", file);
+  json::object body = {{"url", state.origins.media + sign_media_path(state, path, expires)}};
+  if (tc->protocol.find("encrypted") != std::string::npos) {
+    body["licenseAuthToken"] = base64url(hmac_sha256(state.signing_key, track->media_id));
+  }
+  set_json(res, body);
+}
+
+void write_route(State& state, const httplib::Request& req, httplib::Response& res,
+                 CollectionKind kind, bool present) {
+  if (!authorize(state, req, res, true)) return;
+  const auto g = state.generation();
+  std::string track_text;
+  if (kind == CollectionKind::likes) {
+    const auto user_id = id_of(req.matches[1]);
+    if (!user_id || *user_id != g.catalogue->me_user().id) {
+      set_json_error(res, 403, "you can only change your own likes");
+      return;
+    }
+    track_text = req.matches[2];
+  } else {
+    track_text = req.matches[1];
+  }
+  const auto track_id = id_of(track_text);
+  if (!track_id || g.catalogue->track_by_id(*track_id) == nullptr) {
+    set_json(res, json::object{}, 404);
+    return;
+  }
+  const bool changed = g.collections->set(kind, *track_id, present, now_unix_ms());
+  if (!present && !changed) {
+    set_json(res, json::object{}, 404);  // nothing to remove
+    return;
+  }
+  set_json(res, json::object{}, present && changed ? 201 : 200);
+}
+
+}  // namespace
+
+void register_api(httplib::Server& server, State& state) {
+  auto get = [&](const std::string& pattern, httplib::Server::Handler h) {
+    server.Get(pattern, faulted(state, std::move(h)));
+  };
+  get("/me", [&state](const httplib::Request& req, httplib::Response& res) {
+    if (!authorize(state, req, res, true)) return;
+    const auto g = state.generation();
+    auto me = Wire(*g.catalogue, state.origins).full_user(g.catalogue->me_user());
+    me["likes_count"] = g.collections->visible_count(CollectionKind::likes);
+    me["primary_email_confirmed"] = true;
+    me["private_playlists_count"] = 0;
+    me["private_tracks_count"] = 0;
+    me["locale"] = "";
+    set_json(res, me);
+  });
+  get("/stream", [&state](const auto& req, auto& res) { stream_route(state, req, res); });
+  get(R"(/users/(\d+)/likes)", [&state](const auto& req, auto& res) {
+    collection_route(state, req, res, CollectionKind::likes, "/users/{}/likes");
+  });
+  get(R"(/stream/users/(\d+)/reposts)", [&state](const auto& req, auto& res) {
+    collection_route(state, req, res, CollectionKind::reposts, "/stream/users/{}/reposts");
+  });
+  get(R"(/users/(\d+))", [&state](const httplib::Request& req, httplib::Response& res) {
+    if (!authorize(state, req, res, true)) return;
+    const auto g = state.generation();
+    const auto id = id_of(req.matches[1]);
+    const User* u = id ? g.catalogue->user_by_id(*id) : nullptr;
+    if (u == nullptr) return set_json(res, json::object{}, 404);
+    set_json(res, Wire(*g.catalogue, state.origins).full_user(*u));
+  });
+  get("/me/library/all", [&state](const auto& req, auto& res) { library_route(state, req, res); });
+  get(R"(/playlists/(\d+))", [&state](const httplib::Request& req, httplib::Response& res) {
+    if (!authorize(state, req, res, true)) return;
+    const auto g = state.generation();
+    const auto id = id_of(req.matches[1]);
+    const Playlist* p = id ? g.catalogue->playlist_by_id(*id) : nullptr;
+    if (p == nullptr) return set_json(res, json::object{}, 404);
+    set_json(res, g.collections->with_deltas([&](const CountDeltas& d) {
+      return json::value(Wire(*g.catalogue, state.origins, &d).playlist(*p, PlaylistShape::full));
+    }));
+  });
+  get(R"(/system-playlists/([^/]+))",
+      [&state](const httplib::Request& req, httplib::Response& res) {
+        if (!authorize(state, req, res, true)) return;
+        const auto g = state.generation();
+        const SystemPlaylist* s = g.catalogue->system_playlist_by_urn(req.matches[1]);
+        if (s == nullptr) return set_json(res, json::object{}, 404);
+        set_json(res, g.collections->with_deltas([&](const CountDeltas& d) {
+          return json::value(Wire(*g.catalogue, state.origins, &d).system_playlist(*s));
+        }));
+      });
+  get("/tracks", [&state](const httplib::Request& req, httplib::Response& res) {
+    if (!authorize(state, req, res, true)) return;
+    const auto g = state.generation();
+    const auto text = req.get_param_value("ids");
+    std::vector<const Track*> found;
+    std::size_t count = 0;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+      const auto comma = rest.find(',');
+      const auto item = rest.substr(0, comma);
+      rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+      const auto id = id_of(std::string(item));
+      if (!id) return set_json_error(res, 400, fmt::format("invalid id \"{}\"", item));
+      if (++count > kMaxIds) {
+        return set_json_error(res, 400, fmt::format("at most {} ids per request", kMaxIds));
+      }
+      const Track* t = g.catalogue->track_by_id(*id);
+      if (t != nullptr && std::find(found.begin(), found.end(), t) == found.end())
+        found.push_back(t);
+    }
+    if (count == 0) return set_json_error(res, 400, "ids is required");
+    // The service answers in its own order, not the request's.
+    std::sort(found.begin(), found.end(),
+              [](const Track* a, const Track* b) { return a->media_id < b->media_id; });
+    set_json(res, g.collections->with_deltas([&](const CountDeltas& d) {
+      Wire wire(*g.catalogue, state.origins, &d);
+      json::array out;
+      for (const Track* t : found) out.push_back(wire.track(*t));
+      return json::value(std::move(out));
+    }));
+  });
+  get(R"(/tracks/(\d+))", [&state](const httplib::Request& req, httplib::Response& res) {
+    if (!authorize(state, req, res, true)) return;
+    const auto g = state.generation();
+    const auto id = id_of(req.matches[1]);
+    const Track* t = id ? g.catalogue->track_by_id(*id) : nullptr;
+    if (t == nullptr) return set_json(res, json::object{}, 404);
+    set_json(res, g.collections->with_deltas([&](const CountDeltas& d) {
+      return json::value(Wire(*g.catalogue, state.origins, &d).track(*t));
+    }));
+  });
+  get(R"(/search/?(|tracks|users|playlists))",
+      [&state](const auto& req, auto& res) { search_route(state, req, res); });
+  get(R"(/media/soundcloud:tracks:(\d+)/([^/]+)/stream/(hls|progressive))",
+      [&state](const auto& req, auto& res) { resolve_route(state, req, res); });
+
+  auto write = [&](const std::string& pattern, CollectionKind kind) {
+    server.Put(pattern, faulted(state, [&state, kind](const auto& req, auto& res) {
+                 write_route(state, req, res, kind, true);
+               }));
+    server.Delete(pattern, faulted(state, [&state, kind](const auto& req, auto& res) {
+                    write_route(state, req, res, kind, false);
+                  }));
+  };
+  write(R"(/users/(\d+)/track_likes/(\d+))", CollectionKind::likes);
+  write(R"(/me/track_reposts/(\d+))", CollectionKind::reposts);
+}
+
+}  // namespace tolvena::standin
