@@ -85,7 +85,7 @@ TEST_F(ClientSlotTest, ReloadFollowsTheStoredCredentials) {
   ASSERT_TRUE(
       wait_until([&] { return log.count("core: credentials reloaded on live client") == 1; }));
   EXPECT_EQ(api().value(), client);
-  EXPECT_EQ(run(*core, client->oauth_token()), "OAuth 2-second");
+  EXPECT_EQ(run(*core, client->oauth_token()), "2-second");  // kept bare
   EXPECT_NE(run(*core, client->http()), old_session);
 
   // Signing out drops the client; a task that still holds it finishes with it.

@@ -79,6 +79,8 @@ asio::awaitable<Result<std::shared_ptr<SoundCloud>>> SoundCloud::create(
   if (!client) {
     co_return fail("constructing trackwire client: {}", client.error().text());
   }
+  // The browser path sends the token with its own scheme, so keep it bare.
+  token = trackwire::bare_oauth_token(std::move(token));
   client->set_auth_token(token);
   auto http = build_http(engine, hosts, cookies);
   co_return std::shared_ptr<SoundCloud>(new SoundCloud(
@@ -92,7 +94,7 @@ asio::awaitable<void> SoundCloud::set_oauth_token(std::string token) {
   }
   {
     auto guard = co_await oauth_token_->lock.write();
-    oauth_token_->value = token;
+    oauth_token_->value = trackwire::bare_oauth_token(token);
   }
   auto guard = co_await me_id_->lock.write();
   me_id_->value.reset();

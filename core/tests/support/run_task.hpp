@@ -4,6 +4,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <future>
+#include <type_traits>
 
 #include "tolvena/core/core.hpp"
 
@@ -13,7 +14,12 @@ namespace detail {
 template <class T>
 asio::awaitable<void> deliver(asio::awaitable<T> task, std::shared_ptr<std::promise<T>> result) {
   try {
-    result->set_value(co_await std::move(task));
+    if constexpr (std::is_void_v<T>) {
+      co_await std::move(task);
+      result->set_value();
+    } else {
+      result->set_value(co_await std::move(task));
+    }
   } catch (...) {
     result->set_exception(std::current_exception());
   }

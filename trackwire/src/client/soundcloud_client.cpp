@@ -15,17 +15,21 @@ asio::awaitable<ClientResult<SoundCloudClient>> SoundCloudClient::with_http_clie
   co_return SoundCloudClient(std::move(adapter), std::move(*client_id), std::move(hosts));
 }
 
+std::string bare_oauth_token(std::string token) {
+  if (token.size() > 4 && token.starts_with("OAuth")) {
+    auto space = token.rfind(' ');
+    if (space != std::string::npos) token = token.substr(space + 1);
+  }
+  return token;
+}
+
 void SoundCloudClient::set_auth_token(std::optional<std::string> token) {
   if (!token) {
     token_.reset();
     authorization_.reset();
     return;
   }
-  std::string bare = std::move(*token);
-  if (bare.size() > 4 && bare.starts_with("OAuth")) {
-    auto space = bare.rfind(' ');
-    if (space != std::string::npos) bare = bare.substr(space + 1);
-  }
+  std::string bare = bare_oauth_token(std::move(*token));
   authorization_ = "OAuth " + bare;
   token_ = std::move(bare);
 }

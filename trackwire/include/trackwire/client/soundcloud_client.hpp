@@ -17,6 +17,10 @@ namespace trackwire {
 namespace asio = boost::asio;
 using http::StringMap;
 
+// A token as stored, reduced to the bare token: "OAuth <token>" gives what
+// follows the last space.
+std::string bare_oauth_token(std::string token);
+
 class SoundCloudClient {
  public:
   static constexpr const char* kUserAgent =

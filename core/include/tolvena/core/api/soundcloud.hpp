@@ -8,11 +8,13 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tolvena/core/api/records.hpp"
 #include "tolvena/core/async_rw_lock.hpp"
 #include "tolvena/core/auth/auth_types.hpp"
 #include "tolvena/error.hpp"
@@ -47,6 +49,43 @@ class SoundCloud {
   // and cached; a failure ("generate_client_id: {}") is not cached.
   asio::awaitable<Result<std::string>> client_id();
 
+  // --- Reads, through the request layer. Errors name the step ("get_track: {}").
+
+  // The signed-in user's id, cached until the token changes.
+  asio::awaitable<Result<std::uint64_t>> me_id();
+  // Fetches "/me" every time (and refreshes the id cache).
+  asio::awaitable<Result<MeInfo>> get_me_info();
+  // The first page of the stream, tracks only, in order.
+  asio::awaitable<Result<std::vector<Track>>> stream();
+  // Every like, paging through "next_href" (at most 50 pages).
+  asio::awaitable<Result<std::vector<trackwire::LikeItem>>> fetch_all_likes();
+  asio::awaitable<Result<std::vector<Track>>> likes();
+  asio::awaitable<Result<std::vector<std::uint64_t>>> liked_track_ids();
+  asio::awaitable<Result<std::vector<std::uint64_t>>> reposted_track_ids();
+  asio::awaitable<Result<Library>> library();
+  asio::awaitable<Result<std::vector<Track>>> user_playlist_tracks(std::uint64_t playlist_id);
+  asio::awaitable<Result<std::vector<Track>>> system_playlist_tracks(std::string urn);
+  // Tracks by id in chunks of 50, one request after another.
+  asio::awaitable<Result<std::vector<trackwire::RawTrack>>> fetch_tracks_chunked(
+      std::vector<std::uint64_t> ids);
+  asio::awaitable<Result<std::map<std::uint64_t, Track>>> get_tracks_by_id(
+      std::vector<std::uint64_t> ids);
+  // A 404 becomes "get_track: invalid id".
+  asio::awaitable<Result<Track>> get_track(std::uint64_t id);
+  asio::awaitable<Result<std::vector<Track>>> search_tracks(std::string query);
+
+  // --- The web player's own calls, through the browser session.
+
+  // A playable stream URL: progressive transcodings first, then HLS; tracks
+  // offered only encrypted are refused. Nothing is cached: URLs expire.
+  asio::awaitable<Result<std::string>> resolve_stream_url(Track track);
+  asio::awaitable<Result<std::string>> try_resolve_transcoding(std::string track_authorization,
+                                                               trackwire::Transcoding transcoding);
+
+  enum class WriteKind { like, repost };
+  // Likes or reposts (desired true) or undoes it (false).
+  asio::awaitable<Result<void>> write_toggle(WriteKind kind, bool desired, std::uint64_t track_id);
+
   // Copies of the current token and browser session.
   asio::awaitable<std::optional<std::string>> oauth_token();
   asio::awaitable<std::shared_ptr<trackwire::http::BrowserSession>> http();
@@ -54,6 +93,13 @@ class SoundCloud {
   const trackwire::Hosts& hosts() const { return hosts_; }
 
  private:
+  // One page of the request layer under a read lock on it.
+  asio::awaitable<trackwire::ClientResult<std::string>> api_get(std::string path,
+                                                                trackwire::StringMap query = {});
+  // "/tracks" for at most 50 ids.
+  asio::awaitable<trackwire::ClientResult<std::vector<trackwire::RawTrack>>> get_tracks_page(
+      const std::vector<std::uint64_t>& ids);
+
   SoundCloud(std::shared_ptr<trackwire::http::Engine> engine, trackwire::Hosts hosts,
              trackwire::SoundCloudClient client, std::string token,
              std::shared_ptr<trackwire::http::BrowserSession> http);

@@ -1,0 +1,147 @@
+// The web player's own calls, made through the browser session: stream URL
+// resolution and like/repost writes.
+#include <fmt/format.h>
+
+#include "tolvena/core/api/soundcloud.hpp"
+#include "tolvena/log.hpp"
+#include "trackwire/http/charset.hpp"
+#include "trackwire/http/curl_adapter.hpp"
+
+namespace tolvena {
+namespace {
+
+const auto& logger() {
+  static const auto log = log::get("tolvena_core::api");
+  return log;
+}
+
+std::string describe(const trackwire::Transcoding& t) {
+  return fmt::format("{{protocol:{},preset:{},mime:{},quality:{},legacy:{},snipped:{}}}",
+                     t.format.protocol, t.preset, t.format.mime_type, t.quality,
+                     t.is_legacy_transcoding, t.snipped);
+}
+
+std::string text_of(const trackwire::http::Response& response) {
+  return trackwire::http::decode_body(response.body, response.header("Content-Type"));
+}
+
+}  // namespace
+
+asio::awaitable<Result<std::string>> SoundCloud::resolve_stream_url(Track track) {
+  std::vector<std::string> described;
+  described.reserve(track.transcodings.size());
+  for (const auto& t : track.transcodings) described.push_back(describe(t));
+  logger()->debug("resolve_stream_url track={} ({}); transcodings=[{}]", track.id, track.title,
+                  fmt::join(described, ", "));
+
+  // Progressive first, then HLS, each in list order; previews are not skipped.
+  std::vector<const trackwire::Transcoding*> candidates;
+  for (const auto& t : track.transcodings) {
+    if (t.format.protocol == "progressive") candidates.push_back(&t);
+  }
+  for (const auto& t : track.transcodings) {
+    if (t.format.protocol == "hls") candidates.push_back(&t);
+  }
+  for (const auto& t : track.transcodings) {
+    if (t.format.protocol != "progressive" && t.format.protocol != "hls") {
+      logger()->debug("skipping non-supported transcoding protocol={} preset={} mime={}",
+                      t.format.protocol, t.preset, t.format.mime_type);
+    }
+  }
+  if (track.is_drm_protected())
+    co_return fail("track is DRM-protected (encrypted HLS only); not supported");
+  if (candidates.empty()) co_return fail("no usable transcoding (progressive or hls)");
+
+  std::optional<Error> last;
+  for (const auto* t : candidates) {
+    auto url = co_await try_resolve_transcoding(track.track_authorization, *t);
+    if (url) {
+      logger()->debug("resolved transcoding protocol={} preset={} mime={}", t->format.protocol,
+                      t->preset, t->format.mime_type);
+      co_return std::move(*url);
+    }
+    logger()->debug("transcoding skipped protocol={} preset={} mime={}: {}", t->format.protocol,
+                    t->preset, t->format.mime_type, url.error().chain());
+    last = std::move(url.error());
+  }
+  if (last) co_return std::unexpected(std::move(*last));
+  co_return fail("all transcodings failed");
+}
+
+asio::awaitable<Result<std::string>> SoundCloud::try_resolve_transcoding(
+    std::string track_authorization, trackwire::Transcoding transcoding) {
+  const std::string& protocol = transcoding.format.protocol;
+  auto id = co_await client_id();
+  if (!id) co_return std::unexpected(std::move(id.error()));
+  auto token = co_await oauth_token();
+  auto session = co_await http();
+
+  trackwire::StringMap query{{"client_id", *id}};
+  if (!track_authorization.empty()) query["track_authorization"] = track_authorization;
+  auto url = trackwire::http::with_query(transcoding.url, query);
+  if (!url)
+    co_return fail("resolve transcoding ({}): request: invalid URL {}", protocol, transcoding.url);
+  trackwire::http::HeaderList headers;
+  if (token) headers.emplace_back("Authorization", "OAuth " + *token);
+
+  auto response = co_await session->send("GET", *url, std::move(headers));
+  if (!response) co_return fail("resolve transcoding ({}): {}", protocol, response.error().text());
+  if (response->status < 200 || response->status > 299) {
+    co_return fail("resolve transcoding ({}): http error: {}", protocol,
+                   trackwire::TransportError::status(response->status, response->reason).text());
+  }
+  auto stream_url = trackwire::parse_transcoding_response(text_of(*response));
+  if (!stream_url)
+    co_return std::unexpected(Error("parsing transcoding response", std::move(stream_url.error())));
+  co_return std::move(*stream_url);
+}
+
+asio::awaitable<Result<void>> SoundCloud::write_toggle(WriteKind kind, bool desired,
+                                                       std::uint64_t track_id) {
+  const bool like = kind == WriteKind::like;
+  const char* verb = like ? (desired ? "like" : "unlike") : (desired ? "repost" : "unrepost");
+
+  auto id = co_await client_id();
+  if (!id) co_return std::unexpected(std::move(id.error()));
+  auto token = co_await oauth_token();
+  if (!token) co_return fail("no oauth token - sign in first");
+  std::string path;
+  if (like) {
+    auto user = co_await me_id();
+    if (!user) co_return std::unexpected(std::move(user.error()));
+    path = fmt::format("users/{}/track_likes/{}", *user, track_id);
+  } else {
+    path = fmt::format("me/track_reposts/{}", track_id);
+  }
+  // The id is scraped from a web page: encoded, an "&" or "#" in it cannot
+  // change the request.
+  const std::string url =
+      fmt::format("{}/{}?client_id={}", hosts_.api_base, path, trackwire::http::form_encode(*id));
+  auto session = co_await http();
+
+  trackwire::http::HeaderList headers{
+      {"Authorization", "OAuth " + *token},
+      {"Accept", "application/json, text/javascript, */*; q=0.01"},
+      {"Accept-Language", "en-US,en;q=0.9"},
+      {"sec-fetch-dest", "empty"},
+      {"sec-fetch-mode", "cors"},
+      {"sec-fetch-site", "same-site"},
+      {"Origin", hosts_.web_origin},
+      {"Referer", hosts_.web_origin + "/"},
+  };
+  std::optional<std::string> body;
+  if (desired) {
+    headers.emplace_back("Content-Type", "application/json");
+    body = "{}";
+  }
+  auto response =
+      co_await session->send(desired ? "PUT" : "DELETE", url, std::move(headers), std::move(body));
+  if (!response) co_return std::unexpected(Error("network", Error(response.error().text())));
+  if (response->status >= 200 && response->status <= 299) co_return Result<void>{};
+  const auto status = trackwire::TransportError::status(response->status, response->reason);
+  // "status code 404 Not Found" without its label.
+  std::string status_text = status.text().substr(std::string_view("status code ").size());
+  co_return fail("{} track {} returned {}: {}", verb, track_id, status_text, text_of(*response));
+}
+
+}  // namespace tolvena

@@ -1,0 +1,348 @@
+// The read operations: each goes through the request layer, holds its read
+// lock per request (paging operations from their first page to their last),
+// and wraps failures under a message that names the step.
+#include <fmt/format.h>
+
+#include <boost/json/value.hpp>
+
+#include "tolvena/core/api/soundcloud.hpp"
+#include "tolvena/log.hpp"
+#include "trackwire/models/convert.hpp"
+#include "trackwire/models/json.hpp"
+
+namespace tolvena {
+namespace {
+
+namespace json = boost::json;
+
+const auto& logger() {
+  static const auto log = log::get("tolvena_core::api");
+  return log;
+}
+
+constexpr int kMaxPages = 50;
+constexpr std::size_t kChunk = 50;
+
+Error wrap(const char* format_text, const trackwire::ClientError& e) {
+  return Error(fmt::format(fmt::runtime(format_text), e.text()));
+}
+
+// How one paging operation reads its pages.
+struct Pager {
+  const char* page_error;     // "user likes page {}: {}"
+  const char* parse_error;    // "parsing /likes response"
+  const char* bail_warning;   // "fetch_all_likes: bailing after 50 pages"
+  bool warn_on_foreign_href;  // likes warn, reposts stop silently
+};
+
+}  // namespace
+
+asio::awaitable<trackwire::ClientResult<std::string>> SoundCloud::api_get(
+    std::string path, trackwire::StringMap query) {
+  auto guard = co_await service_client_->lock.read();
+  co_return co_await service_client_->value.api_get(std::move(path), std::move(query));
+}
+
+asio::awaitable<Result<std::uint64_t>> SoundCloud::me_id() {
+  {
+    auto guard = co_await me_id_->lock.read();
+    if (me_id_->value) co_return *me_id_->value;
+  }
+  auto body = co_await api_get("/me");
+  if (!body) co_return std::unexpected(wrap("get_me: {}", body.error()));
+  auto user = trackwire::convert_result<trackwire::FullUser>(*body);
+  if (!user) co_return std::unexpected(wrap("get_me: {}", user.error()));
+  auto guard = co_await me_id_->lock.write();
+  me_id_->value = user->id;
+  co_return user->id;
+}
+
+asio::awaitable<Result<MeInfo>> SoundCloud::get_me_info() {
+  auto body = co_await api_get("/me");
+  if (!body) co_return std::unexpected(wrap("get_me: {}", body.error()));
+  auto user = trackwire::convert_result<trackwire::FullUser>(*body);
+  if (!user) co_return std::unexpected(wrap("get_me: {}", user.error()));
+  {
+    auto guard = co_await me_id_->lock.write();
+    me_id_->value = user->id;
+  }
+  co_return MeInfo::from_user(*user);
+}
+
+asio::awaitable<Result<std::vector<Track>>> SoundCloud::stream() {
+  // Named, not braced in the call: GCC 12 cannot copy braced lists of
+  // literals into a coroutine frame.
+  trackwire::StringMap query{{"limit", "50"}, {"offset", "0"}};
+  auto body = co_await api_get("/stream", std::move(query));
+  if (!body) co_return std::unexpected(wrap("get_my_stream: {}", body.error()));
+  auto items = trackwire::convert_stream_items(*body);
+  if (!items) co_return std::unexpected(wrap("get_my_stream: {}", items.error()));
+  std::vector<Track> tracks;
+  tracks.reserve(items->size());
+  for (auto& item : *items) {
+    if (auto t = Track::from_stream_item(std::move(item))) tracks.push_back(std::move(*t));
+  }
+  co_return tracks;
+}
+
+namespace {
+
+// Pages from `first_path` on, calling `take` on every collection element.
+// Holds the request layer's read lock throughout. Returns the page counter.
+template <class Take>
+asio::awaitable<Result<int>> page_through(Locked<trackwire::SoundCloudClient>& client,
+                                          const std::string& api_base, std::string path,
+                                          const Pager& pager, Take take) {
+  auto guard = co_await client.lock.read();
+  int page = 1;
+  for (;;) {
+    auto body = co_await client.value.api_get(path, {});
+    if (!body) {
+      co_return std::unexpected(
+          Error(fmt::format(fmt::runtime(pager.page_error), page, body.error().text())));
+    }
+    auto doc = trackwire::parse_json(*body);
+    if (!doc) co_return std::unexpected(Error(pager.parse_error, std::move(doc.error())));
+    const json::object* root = doc->if_object();
+    const json::value* collection = root != nullptr ? root->if_contains("collection") : nullptr;
+    if (collection == nullptr || !collection->is_array() || collection->get_array().empty()) break;
+    for (const auto& element : collection->get_array()) take(element);
+
+    const json::value* next = root->if_contains("next_href");
+    if (next == nullptr || !next->is_string()) break;
+    const std::string_view href = next->get_string();
+    // The rest must be a path on the API host; a prefix test alone would also
+    // accept "https://api-host.example.net/..." as being under the base.
+    if (href.size() < api_base.size() || !href.starts_with(api_base) ||
+        !href.substr(api_base.size()).starts_with('/')) {
+      if (pager.warn_on_foreign_href) logger()->warn("next_href not under api-v2 base: {}", href);
+      break;
+    }
+    path = std::string(href.substr(api_base.size()));
+    if (++page == kMaxPages + 1) {
+      logger()->warn("{}", pager.bail_warning);
+      break;
+    }
+  }
+  co_return page;
+}
+
+}  // namespace
+
+asio::awaitable<Result<std::vector<trackwire::LikeItem>>> SoundCloud::fetch_all_likes() {
+  auto user = co_await me_id();
+  if (!user) co_return std::unexpected(std::move(user.error()));
+  static constexpr Pager kLikes{"user likes page {}: {}", "parsing /likes response",
+                                "fetch_all_likes: bailing after 50 pages", true};
+  std::vector<trackwire::LikeItem> items;
+  auto pages = co_await page_through(*service_client_, hosts_.api_base,
+                                     fmt::format("/users/{}/likes?limit=200", *user), kLikes,
+                                     [&items](const json::value& element) {
+                                       // An element that does not read is skipped, not fatal.
+                                       if (auto item = trackwire::read_like_item(element)) {
+                                         items.push_back(std::move(*item));
+                                       }
+                                     });
+  if (!pages) co_return std::unexpected(std::move(pages.error()));
+  logger()->debug("fetch_all_likes: {} items across {} page(s)", items.size(), *pages);
+  co_return items;
+}
+
+asio::awaitable<Result<std::vector<Track>>> SoundCloud::likes() {
+  auto items = co_await fetch_all_likes();
+  if (!items) co_return std::unexpected(std::move(items.error()));
+  std::vector<Track> tracks;
+  tracks.reserve(items->size());
+  for (auto& item : *items) {
+    if (auto* like = std::get_if<trackwire::TrackLike>(&item)) {
+      tracks.push_back(Track::from_raw(std::move(like->track)));
+    }
+  }
+  co_return tracks;
+}
+
+asio::awaitable<Result<std::vector<std::uint64_t>>> SoundCloud::liked_track_ids() {
+  auto items = co_await fetch_all_likes();
+  if (!items) co_return std::unexpected(std::move(items.error()));
+  std::vector<std::uint64_t> ids;
+  ids.reserve(items->size());
+  for (const auto& item : *items) {
+    if (const auto* like = std::get_if<trackwire::TrackLike>(&item)) ids.push_back(like->track.id);
+  }
+  co_return ids;
+}
+
+asio::awaitable<Result<std::vector<std::uint64_t>>> SoundCloud::reposted_track_ids() {
+  auto user = co_await me_id();
+  if (!user) co_return std::unexpected(std::move(user.error()));
+  static constexpr Pager kReposts{"user reposts page {}: {}", "parsing /reposts response",
+                                  "reposted_track_ids: bailing after 50 pages", false};
+  std::vector<std::uint64_t> ids;
+  auto pages = co_await page_through(*service_client_, hosts_.api_base,
+                                     fmt::format("/stream/users/{}/reposts?limit=200", *user),
+                                     kReposts, [&ids](const json::value& element) {
+                                       if (auto id = trackwire::repost_track_id(element))
+                                         ids.push_back(*id);
+                                     });
+  if (!pages) co_return std::unexpected(std::move(pages.error()));
+  logger()->debug("reposted_track_ids: {} ids across {} page(s)", ids.size(), *pages);
+  co_return ids;
+}
+
+asio::awaitable<Result<Library>> SoundCloud::library() {
+  auto body = co_await api_get("/me/library/all?limit=200");
+  if (!body) co_return std::unexpected(wrap("library: {}", body.error()));
+  auto doc = trackwire::parse_json(*body);
+  if (!doc)
+    co_return std::unexpected(Error("parsing /me/library/all response", std::move(doc.error())));
+  const json::object* root = doc->if_object();
+  const json::value* collection = root != nullptr ? root->if_contains("collection") : nullptr;
+  if (collection == nullptr || !collection->is_array())
+    co_return fail("library: missing collection");
+  Library lib;
+  for (const auto& element : collection->get_array()) {
+    const json::object* entry = element.if_object();
+    if (entry == nullptr) continue;
+    if (const json::value* sys = entry->if_contains("system_playlist")) {
+      // A null or unusable system playlist is skipped, never read as a user one.
+      if (auto p = SystemPlaylist::from_value(*sys)) lib.system.push_back(std::move(*p));
+    } else if (const json::value* user = entry->if_contains("playlist")) {
+      if (auto p = UserPlaylist::from_value(*user)) lib.user.push_back(std::move(*p));
+    }
+  }
+  co_return lib;
+}
+
+namespace {
+
+// The non-negative integer "id" of each element of "tracks", in order.
+std::vector<std::uint64_t> playlist_track_ids(const json::value& doc) {
+  std::vector<std::uint64_t> ids;
+  const json::object* root = doc.if_object();
+  const json::value* tracks = root != nullptr ? root->if_contains("tracks") : nullptr;
+  if (tracks == nullptr || !tracks->is_array()) return ids;
+  for (const auto& element : tracks->get_array()) {
+    const json::object* o = element.if_object();
+    const json::value* id = o != nullptr ? o->if_contains("id") : nullptr;
+    if (id == nullptr) continue;
+    if (id->is_uint64()) {
+      ids.push_back(id->get_uint64());
+    } else if (id->is_int64() && id->get_int64() >= 0) {
+      ids.push_back(static_cast<std::uint64_t>(id->get_int64()));
+    }
+  }
+  return ids;
+}
+
+}  // namespace
+
+asio::awaitable<Result<std::vector<Track>>> SoundCloud::user_playlist_tracks(
+    std::uint64_t playlist_id) {
+  auto body = co_await api_get(fmt::format("/playlists/{}", playlist_id));
+  if (!body) co_return fail("user playlist {}: {}", playlist_id, body.error().text());
+  auto doc = trackwire::parse_json(*body);
+  if (!doc) co_return std::unexpected(Error("parsing /playlists response", std::move(doc.error())));
+  auto ids = playlist_track_ids(*doc);
+  if (ids.empty()) co_return std::vector<Track>{};
+  auto raw = co_await fetch_tracks_chunked(std::move(ids));
+  if (!raw) {
+    co_return std::unexpected(
+        Error(fmt::format("get_tracks for user playlist {}", playlist_id), std::move(raw.error())));
+  }
+  std::vector<Track> tracks;
+  tracks.reserve(raw->size());
+  for (auto& t : *raw) tracks.push_back(Track::from_raw(std::move(t)));
+  co_return tracks;
+}
+
+asio::awaitable<Result<std::vector<Track>>> SoundCloud::system_playlist_tracks(std::string urn) {
+  auto body = co_await api_get(fmt::format("/system-playlists/{}", urn));
+  if (!body) co_return fail("system_playlist {}: {}", urn, body.error().text());
+  auto doc = trackwire::parse_json(*body);
+  if (!doc)
+    co_return std::unexpected(Error("parsing /system-playlists response", std::move(doc.error())));
+  auto ids = playlist_track_ids(*doc);
+  if (ids.empty()) co_return std::vector<Track>{};
+  auto raw = co_await fetch_tracks_chunked(std::move(ids));
+  if (!raw) {
+    co_return std::unexpected(
+        Error(fmt::format("get_tracks for system playlist {}", urn), std::move(raw.error())));
+  }
+  std::vector<Track> tracks;
+  tracks.reserve(raw->size());
+  for (auto& t : *raw) tracks.push_back(Track::from_raw(std::move(t)));
+  co_return tracks;
+}
+
+asio::awaitable<trackwire::ClientResult<std::vector<trackwire::RawTrack>>>
+SoundCloud::get_tracks_page(const std::vector<std::uint64_t>& ids) {
+  if (ids.size() > kChunk) {
+    co_return std::unexpected(trackwire::ClientError::custom("Limit of 50 track_ids exceeded"));
+  }
+  trackwire::StringMap query{{"ids", fmt::format("{}", fmt::join(ids, ","))}};
+  auto body = co_await api_get("/tracks", std::move(query));
+  if (!body) co_return std::unexpected(std::move(body.error()));
+  co_return trackwire::convert_result<std::vector<trackwire::RawTrack>>(*body);
+}
+
+asio::awaitable<Result<std::vector<trackwire::RawTrack>>> SoundCloud::fetch_tracks_chunked(
+    std::vector<std::uint64_t> ids) {
+  std::vector<trackwire::RawTrack> out;
+  out.reserve(ids.size());
+  for (std::size_t start = 0; start < ids.size(); start += kChunk) {
+    const std::vector<std::uint64_t> chunk(
+        ids.begin() + static_cast<std::ptrdiff_t>(start),
+        ids.begin() + static_cast<std::ptrdiff_t>(std::min(start + kChunk, ids.size())));
+    auto page = co_await get_tracks_page(chunk);
+    if (!page) {
+      co_return fail("get_tracks chunk {}..{}: {}", chunk.front(), chunk.back(),
+                     page.error().text());
+    }
+    for (auto& t : *page) out.push_back(std::move(t));
+  }
+  co_return out;
+}
+
+asio::awaitable<Result<std::map<std::uint64_t, Track>>> SoundCloud::get_tracks_by_id(
+    std::vector<std::uint64_t> ids) {
+  auto raw = co_await fetch_tracks_chunked(std::move(ids));
+  if (!raw) co_return std::unexpected(std::move(raw.error()));
+  std::map<std::uint64_t, Track> out;
+  for (auto& t : *raw) {
+    auto track = Track::from_raw(std::move(t));
+    const auto id = track.id;
+    out.insert_or_assign(id, std::move(track));  // a repeated id: the later record wins
+  }
+  co_return out;
+}
+
+asio::awaitable<Result<Track>> SoundCloud::get_track(std::uint64_t id) {
+  auto body = co_await api_get(fmt::format("/tracks/{}", id));
+  if (!body) {
+    const auto* transport = body.error().transport();
+    if (transport != nullptr && transport->status_code() == 404) {
+      co_return std::unexpected(wrap(
+          "get_track: {}", trackwire::ClientError::of(trackwire::ClientError::Kind::invalid_id)));
+    }
+    co_return std::unexpected(wrap("get_track: {}", body.error()));
+  }
+  auto raw = trackwire::convert_result<trackwire::RawTrack>(*body);
+  if (!raw) co_return std::unexpected(wrap("get_track: {}", raw.error()));
+  co_return Track::from_raw(std::move(*raw));
+}
+
+asio::awaitable<Result<std::vector<Track>>> SoundCloud::search_tracks(std::string query) {
+  trackwire::StringMap params{{"q", std::move(query)}, {"limit", "50"}, {"offset", "0"}};
+  auto body = co_await api_get("/search/tracks", std::move(params));
+  if (!body) co_return std::unexpected(wrap("search_tracks: {}", body.error()));
+  auto items = trackwire::convert_search_items(*body);
+  if (!items) co_return std::unexpected(wrap("search_tracks: {}", items.error()));
+  std::vector<Track> tracks;
+  for (auto& item : *items) {
+    if (auto* raw = std::get_if<trackwire::RawTrack>(&item))
+      tracks.push_back(Track::from_raw(std::move(*raw)));
+  }
+  co_return tracks;
+}
+
+}  // namespace tolvena

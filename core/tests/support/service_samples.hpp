@@ -1,0 +1,54 @@
+#pragma once
+// Answers of the service for the core's tests, built from the wire samples.
+
+#include <boost/json.hpp>
+#include <string>
+#include <vector>
+
+#include "models/samples.hpp"
+
+namespace tolvena::testing {
+
+namespace samples = trackwire::samples;
+
+inline std::string dump(const boost::json::value& v) {
+  return boost::json::serialize(v);
+}
+
+// A likes page of `ids`, with a next_href when one is given.
+inline std::string likes_page(const std::vector<std::uint64_t>& ids,
+                              const std::string& next_href = {}) {
+  boost::json::array collection;
+  for (auto id : ids) collection.push_back(samples::track_like(id));
+  boost::json::object page{{"collection", collection}, {"query_urn", "soundcloud:likes:x"}};
+  page["next_href"] =
+      next_href.empty() ? boost::json::value(nullptr) : boost::json::value(next_href);
+  return dump(page);
+}
+
+inline std::string tracks_array(const std::vector<std::uint64_t>& ids) {
+  boost::json::array a;
+  for (auto id : ids) a.push_back(samples::track(id));
+  return dump(a);
+}
+
+// A track whose transcodings are exactly the given (protocol, snipped) pairs,
+// each with a URL on `origin` that says which one it is.
+inline boost::json::object track_with(std::uint64_t id, const std::string& origin,
+                                      const std::vector<std::pair<std::string, bool>>& transcodings,
+                                      const std::string& authorization = "auth-token") {
+  auto t = samples::track(id);
+  boost::json::array list;
+  int n = 0;
+  for (const auto& [protocol, snipped] : transcodings) {
+    auto tc = samples::transcoding(id, "preset", protocol.c_str(), "audio/mpeg", snipped, false);
+    tc["url"] =
+        origin + "/media/" + std::to_string(id) + "/" + std::to_string(n++) + "/" + protocol;
+    list.push_back(tc);
+  }
+  t["media"] = {{"transcodings", list}};
+  t["track_authorization"] = authorization;
+  return t;
+}
+
+}  // namespace tolvena::testing
