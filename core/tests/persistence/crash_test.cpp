@@ -64,28 +64,48 @@ struct ChildGuard {
 TEST(CrashTest, AKilledSaveLeavesTheOldOrTheNewFile) {
   ConfigHome home;
   save(generation(0));
+
+  // A first child tells through a pipe when its first save is done: that is
+  // how long a child takes from fork to a finished save on this machine now.
+  int done[2];
+  ASSERT_EQ(pipe(done), 0);
+  const auto forked = Clock::now();
+  const pid_t first = fork();
+  ASSERT_GE(first, 0) << "fork failed";
+  if (first == 0) {
+    close(done[0]);
+    save(generation(1));
+    if (write(done[1], "x", 1) != 1) _exit(1);
+    save_forever(2);
+  }
+  ChildGuard first_guard{first};
+  close(done[1]);
+  char byte = 0;
+  const bool reported = read(done[0], &byte, 1) == 1;
+  close(done[0]);
+  ASSERT_TRUE(reported) << "the first child never finished a save";
   // Kill moments spread over about two saves, so some land early, some in
-  // the middle and some after a save has finished. This only scales the
+  // the middle of a save and some after one finished. This only scales the
   // test to the machine; nothing is asserted about time.
-  const auto start = Clock::now();
-  save(generation(0));
-  const auto save_time =
-      std::max<Clock::duration>(Clock::now() - start, std::chrono::milliseconds(1));
+  auto span = std::max<Clock::duration>(2 * (Clock::now() - forked), std::chrono::milliseconds(1));
 
   std::mt19937_64 random(std::random_device{}());
-  std::uniform_int_distribution<Clock::rep> delay(0, 2 * save_time.count());
-  std::uint64_t last = 0;
+  std::optional<std::uint64_t> last;
   for (int kill_no = 0; kill_no < kKills; ++kill_no) {
-    const pid_t child = fork();
+    const pid_t child = kill_no == 0 ? first : fork();  // the first child is killed like the others
     ASSERT_GE(child, 0) << "fork failed";
-    if (child == 0) save_forever(last + 1);
+    if (child == 0) save_forever(*last + 1);
     ChildGuard guard{child};
+    if (kill_no == 0) first_guard.pid = -1;
     // Read while the child writes: a reader never sees a partial file either.
-    const auto deadline = Clock::now() + Clock::duration(delay(random));
+    const auto deadline = Clock::now() + Clock::duration(std::uniform_int_distribution<Clock::rep>(
+                                             0, span.count())(random));
     do {
       auto seen = saved_generation();
       if (!seen) break;
-      EXPECT_GE(*seen, last);
+      if (last) {
+        EXPECT_GE(*seen, *last);
+      }
     } while (Clock::now() < deadline);
     ASSERT_EQ(kill(child, SIGKILL), 0);
     int status = 0;
@@ -95,11 +115,17 @@ TEST(CrashTest, AKilledSaveLeavesTheOldOrTheNewFile) {
 
     auto now = saved_generation();
     ASSERT_TRUE(now) << "after kill " << kill_no;
-    ASSERT_GE(*now, last);
-    last = *now;
+    if (last) {
+      ASSERT_GE(*now, *last);
+      // Keep about half the kills landing after a finished save, however the
+      // machine's speed changes during the run.
+      span = *now == *last ? span * 5 / 4 : span * 4 / 5;
+    }
+    last = now;
   }
-  // The children did get saves through, so the kills hit a working writer.
-  EXPECT_GT(last, 0u);
+  // Beyond the first child's saves, later children got saves through too,
+  // so the kills hit a working writer at every stage of a save.
+  EXPECT_GT(*last, 1u);
 }
 
 }  // namespace
