@@ -273,7 +273,13 @@ Result<std::shared_ptr<MediaLibrary>> MediaLibrary::prepare(const fs::path& dir)
     const auto started = std::chrono::steady_clock::now();
     const auto tmp = dir / fmt::format("{}.tmp-{}", kCacheName, getpid());
     std::error_code ec;
-    fs::remove_all(tmp, ec);
+    // The caller holds the directory's lock: any other half-made cache was left
+    // by a generation that was killed.
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+      if (entry.path().filename().string().starts_with(std::string(kCacheName) + ".tmp-")) {
+        fs::remove_all(entry.path(), ec);
+      }
+    }
     fs::create_directories(tmp);
     if (auto ok = generate(tmp); !ok) {
       fs::remove_all(tmp, ec);

@@ -39,7 +39,8 @@ Paged page_all(const std::string& first, const std::string& tok, BetweenPages be
     const std::string next(body.at("next_href").as_string());
     EXPECT_EQ(next.find("client_id"), std::string::npos) << next;
     EXPECT_NE(next.find("offset="), std::string::npos) << next;
-    EXPECT_NE(next.find("limit=200"), std::string::npos) << next;
+    const auto limit = first.substr(first.find("limit="));
+    EXPECT_TRUE(next.ends_with("&" + limit)) << next;
     EXPECT_EQ(next.rfind(StandinTest::service().origins().api, 0), 0u) << next;
     path = next.substr(StandinTest::service().origins().api.size());
   }
@@ -101,6 +102,20 @@ TEST_F(PagingTest, LikesChangedBetweenPagesNeitherRepeatNorSkipOthers) {
   // Put things back for the other tests of this process.
   EXPECT_EQ(send("DELETE", like_url(fresh), "", auth).status, 200);
   EXPECT_EQ(send("PUT", like_url(removed), "{}", auth).status, 201);
+}
+
+TEST_F(PagingTest, CatalogueSizeChangesAtRunTime) {
+  const auto before = admin("GET", "/catalogue");
+  const auto regenerated = admin("POST", "/catalogue", R"({"likes":50,"hidden_per_mille":0})");
+  EXPECT_EQ(regenerated.at("likes").as_int64(), 50);
+  const auto tok = token();
+  const auto me = api("/me", tok).json().at("id").as_int64();
+  const auto paged = page_all("/users/" + std::to_string(me) + "/likes?limit=20", tok, [](int) {});
+  EXPECT_EQ(paged.page_sizes, (std::vector<std::size_t>{20, 20, 10}));
+  EXPECT_EQ(send("POST", origins().admin + "/catalogue", R"({"likes":-1})").status, 400);
+  admin("POST", "/catalogue",
+        json::serialize(json::object{{"likes", before.at("likes")},
+                                     {"hidden_per_mille", before.at("hidden_per_mille")}}));
 }
 
 TEST_F(PagingTest, MalformedCursorsAndLimitsAreRefused) {
