@@ -80,6 +80,19 @@ std::optional<std::size_t> numeric_offset(const httplib::Request& req, httplib::
   return static_cast<std::size_t>(*n);
 }
 
+// Authorises a request paged by a numeric offset and reads its limit and offset;
+// answers the refusal itself when one of them is wrong.
+std::optional<std::pair<std::size_t, std::size_t>> numeric_window(State& state,
+                                                                  const httplib::Request& req,
+                                                                  httplib::Response& res) {
+  if (!authorize(state, req, res, true)) return std::nullopt;
+  const auto limit = limit_of(req, res, 10);
+  if (!limit) return std::nullopt;
+  const auto offset = numeric_offset(req, res);
+  if (!offset) return std::nullopt;
+  return std::pair{*limit, *offset};
+}
+
 std::optional<std::int64_t> id_of(const std::string& text) {
   const auto n = parse_u64(text);
   if (!n || *n > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
@@ -175,32 +188,28 @@ void stream_route(State& state, const httplib::Request& req, httplib::Response& 
 }
 
 void library_route(State& state, const httplib::Request& req, httplib::Response& res) {
-  if (!authorize(state, req, res, true)) return;
+  const auto window = numeric_window(state, req, res);
+  if (!window) return;
+  const auto [limit, offset] = *window;
   const auto g = state.generation();
-  const auto limit = limit_of(req, res, 10);
-  if (!limit) return;
-  const auto offset = numeric_offset(req, res);
-  if (!offset) return;
   const auto& lib = g.catalogue->library;
-  const auto start = std::min(*offset, lib.size());
-  const auto end = std::min(lib.size(), start + *limit);
+  const auto start = std::min(offset, lib.size());
+  const auto end = std::min(lib.size(), start + limit);
   Wire wire(*g.catalogue, state.origins);
   json::array out;
   for (auto i = start; i < end; ++i) out.push_back(wire.library_item(lib[i]));
   std::optional<std::string> next;
   if (end < lib.size()) {
-    next = fmt::format("{}/me/library/all?offset={}&limit={}", state.origins.api, end, *limit);
+    next = fmt::format("{}/me/library/all?offset={}&limit={}", state.origins.api, end, limit);
   }
   set_json(res, page_body(std::move(out), next));
 }
 
 void search_route(State& state, const httplib::Request& req, httplib::Response& res) {
-  if (!authorize(state, req, res, true)) return;
+  const auto window = numeric_window(state, req, res);
+  if (!window) return;
+  const auto [limit, offset] = *window;
   const auto g = state.generation();
-  const auto limit = limit_of(req, res, 10);
-  if (!limit) return;
-  const auto offset = numeric_offset(req, res);
-  if (!offset) return;
   const std::string scope = req.matches[1];  // "", "tracks", "users" or "playlists"
   const auto q = req.get_param_value("q");
 
@@ -263,8 +272,8 @@ void search_route(State& state, const httplib::Request& req, httplib::Response& 
       order.emplace_back(K::playlist, playlists[ip++]);
     }
   }
-  const auto start = std::min(*offset, order.size());
-  const auto end = std::min(order.size(), start + *limit);
+  const auto start = std::min(offset, order.size());
+  const auto end = std::min(order.size(), start + limit);
   json::array out = g.collections->with_deltas([&](const CountDeltas& deltas) {
     Wire wire(c, state.origins, &deltas);
     json::array a;
@@ -286,7 +295,7 @@ void search_route(State& state, const httplib::Request& req, httplib::Response& 
   if (end < order.size()) {
     next = fmt::format("{}/search{}?query_urn={}&offset={}&q={}&limit={}", state.origins.api,
                        scope.empty() ? "" : "/" + scope, url_encode(query_urn), end, url_encode(q),
-                       *limit);
+                       limit);
   }
   set_json(res, json::object{{"collection", std::move(out)},
                              {"total_results", order.size()},

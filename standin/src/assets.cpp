@@ -59,12 +59,22 @@ std::vector<Bundle> bundles_for(std::uint64_t seed, const std::string& client_id
   return out;
 }
 
+std::shared_ptr<const std::vector<Bundle>> State::bundles() const {
+  const auto id = credentials.client_id();
+  const auto rotation = credentials.rotation();
+  std::lock_guard lock(bundles_mutex_);
+  if (!bundles_ || bundles_client_id_ != id) {
+    bundles_ = std::make_shared<const std::vector<Bundle>>(bundles_for(options.seed, id, rotation));
+    bundles_client_id_ = id;
+  }
+  return bundles_;
+}
+
 void register_assets(httplib::Server& server, State& state) {
   server.Get(R"(/assets/([A-Za-z0-9_-]+\.js))",
              faulted(state, [&state](const httplib::Request& req, httplib::Response& res) {
-               const auto bundles = bundles_for(state.options.seed, state.credentials.client_id(),
-                                                state.credentials.rotation());
-               for (const auto& b : bundles) {
+               const auto bundles = state.bundles();
+               for (const auto& b : *bundles) {
                  if (b.name == req.matches[1]) {
                    res.set_header("Cache-Control", "public, max-age=31536000, immutable");
                    res.set_content(b.text, "application/javascript; charset=utf-8");

@@ -352,10 +352,16 @@ std::vector<CollectionEntry> make_likes(Rng& rng, const CatalogueSize& size,
   for (std::size_t i = 0; i < track_likes && i < order.size(); ++i) {
     visible.push_back({0, ItemKind::track, tracks[order[i]].id, false});
   }
+  // Distinct playlists, each liked once.
+  std::vector<std::size_t> liked_playlists(playlists.size());
+  std::iota(liked_playlists.begin(), liked_playlists.end(), 0);
+  for (std::size_t i = liked_playlists.size(); i > 1; --i) {
+    std::swap(liked_playlists[i - 1], liked_playlists[rng.below(i)]);
+  }
   for (std::size_t i = 0; i < playlist_likes; ++i) {
     const auto at = rng.below(visible.size() + 1);
     visible.insert(visible.begin() + static_cast<std::ptrdiff_t>(at),
-                   {0, ItemKind::playlist, playlists[(i * 7) % playlists.size()].id, false});
+                   {0, ItemKind::playlist, playlists[liked_playlists[i]].id, false});
   }
   // Runs of hidden entries, so that some pages come back far shorter than asked.
   std::vector<CollectionEntry> all;

@@ -23,6 +23,14 @@
 
 namespace tolvena::standin {
 
+// The script bundles of the home page for the current client id, in page order.
+struct Bundle {
+  std::string name;  // "49-1e0d5b3a.js"
+  std::string text;
+};
+std::vector<Bundle> bundles_for(std::uint64_t seed, const std::string& client_id,
+                                unsigned rotation);
+
 // A catalogue and the writes made to it; replaced together when regenerated.
 struct Generation {
   std::shared_ptr<const Catalogue> catalogue;
@@ -73,6 +81,9 @@ class State {
     release_ = std::move(r);
   }
 
+  // The bundles for the current client id, made once per rotation.
+  std::shared_ptr<const std::vector<Bundle>> bundles() const;
+
   // Sleeps, waking early when the service stops; false when it did.
   bool pause(std::chrono::milliseconds duration) const;
 
@@ -81,6 +92,9 @@ class State {
   Generation generation_;
   Knobs knobs_;
   Release release_;
+  mutable std::mutex bundles_mutex_;
+  mutable std::string bundles_client_id_;
+  mutable std::shared_ptr<const std::vector<Bundle>> bundles_;
 };
 
 std::int64_t now_s();
@@ -101,14 +115,6 @@ void register_assets(httplib::Server& server, State& state);
 void register_media(httplib::Server& server, State& state);
 void register_updates(httplib::Server& server, State& state);
 void register_admin(httplib::Server& server, State& state);
-
-// The script bundles of the home page for the current client id, in page order.
-struct Bundle {
-  std::string name;  // "49-1e0d5b3a.js"
-  std::string text;
-};
-std::vector<Bundle> bundles_for(std::uint64_t seed, const std::string& client_id,
-                                unsigned rotation);
 
 // A media URL signed until `expires_s`, and its check.
 std::string sign_media_path(const State& state, const std::string& path, std::int64_t expires_s);

@@ -158,8 +158,7 @@ SignIn sign_in(State& state, std::optional<std::int64_t> ttl_s) {
 void register_web(httplib::Server& server, State& state) {
   server.Get(
       "/", faulted(state, [&state](const httplib::Request& req, httplib::Response& res) {
-        const auto bundles = bundles_for(state.options.seed, state.credentials.client_id(),
-                                         state.credentials.rotation());
+        const auto bundles = state.bundles();
         std::string account;
         const auto token = cookie_value(req, "oauth_token");
         if (token && state.credentials.check_token(*token, now_s()) == TokenCheck::valid) {
@@ -174,7 +173,7 @@ void register_web(httplib::Server& server, State& state) {
             "<script>window.__sc_version=\"1762160400\";</script>\n",
             account);
         // One script tag per line, as on the service: the client finds them line by line.
-        for (const auto& b : bundles) {
+        for (const auto& b : *bundles) {
           body += fmt::format("<script crossorigin src=\"{}/assets/{}\"></script>\n",
                               state.origins.assets, b.name);
         }

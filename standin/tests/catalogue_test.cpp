@@ -44,19 +44,18 @@ TEST(CatalogueTest, LikesNeedTheirOwnTracksAndHiddenRunsMakeShortPages) {
   CatalogueSize size;
   size.likes = 10'000;
   const auto c = generate_catalogue(3, size);
-  std::set<std::int64_t> tracks;
+  std::set<std::pair<ItemKind, std::int64_t>> liked;
   std::size_t visible = 0, hidden = 0;
   for (const auto& e : c.likes) {
     if (e.hidden) {
       ++hidden;
       EXPECT_EQ(c.track_by_id(e.item_id), nullptr) << "a hidden like names a deleted track";
-    } else {
-      ++visible;
-      if (e.kind == ItemKind::track) {
-        EXPECT_TRUE(tracks.insert(e.item_id).second) << "track liked twice: " << e.item_id;
-        EXPECT_NE(c.track_by_id(e.item_id), nullptr);
-      }
+      continue;
     }
+    ++visible;
+    EXPECT_TRUE(liked.insert({e.kind, e.item_id}).second) << "liked twice: " << e.item_id;
+    EXPECT_TRUE(e.kind == ItemKind::track ? c.track_by_id(e.item_id) != nullptr
+                                          : c.playlist_by_id(e.item_id) != nullptr);
   }
   EXPECT_EQ(visible, 10'000u);
   EXPECT_GT(hidden, 0u);

@@ -72,11 +72,14 @@ TEST(TrackTest, StreamItemsYieldTheirTrackWithItsUploader) {
     auto track = Track::from_stream_item(item);
     ASSERT_EQ(track.has_value(), yields[i]) << i;
     if (!track) continue;
-    const RawTrack& wire = std::holds_alternative<trackwire::stream_item::track_post>(item.payload)
-                               ? std::get<trackwire::stream_item::track_post>(item.payload).track
-                               : std::get<trackwire::stream_item::track_repost>(item.payload).track;
+    const auto* repost = std::get_if<trackwire::stream_item::track_repost>(&item.payload);
+    const RawTrack& wire =
+        repost ? repost->track : std::get<trackwire::stream_item::track_post>(item.payload).track;
+    EXPECT_EQ(track->id, wire.id) << i;
     EXPECT_EQ(track->artist, wire.user.username) << i;
-    EXPECT_NE(track->artist, item.user.username) << i;  // not the reposter
+    if (repost) {
+      EXPECT_NE(track->artist, item.user.username) << i;  // not the reposter
+    }
     EXPECT_EQ(Track::from_stream_item(trackwire::StreamItem(item)), track) << i;
   }
 }

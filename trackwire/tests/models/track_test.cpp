@@ -144,7 +144,7 @@ TEST(TrackReaderTest, AcceptsWhatTheServiceSends) {
 }
 
 // Each row breaks one value and names the error it must give (without the
-// position, which the next test checks).
+// position, which PositionsPointAtTheFailingValue checks).
 TEST(TrackReaderTest, RejectsBrokenValuesWithTheirPath) {
   struct Row {
     std::function<void(json::object&)> change;

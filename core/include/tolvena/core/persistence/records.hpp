@@ -1,0 +1,45 @@
+#pragma once
+// The two records kept between runs and their JSON texts: `State` (the play
+// queue and position, `state.json`) and `Settings` (volume, sidebar layout and
+// a dismissed update, `settings.json`). Texts are written compact with the keys
+// in a fixed order; readers ignore unknown keys.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tolvena/error.hpp"
+
+namespace tolvena::persistence {
+
+struct State {
+  std::vector<std::uint64_t> queue_ids;  // in queue order
+  std::optional<std::uint64_t> current_index;
+  std::optional<std::uint64_t> current_track_id;
+  std::uint64_t pos_ms = 0;
+  friend bool operator==(const State&, const State&) = default;
+};
+
+struct Settings {
+  double volume = 1.0;
+  std::uint32_t sidebar_width = 240;
+  bool sidebar_visible = true;
+  std::optional<std::string> dismissed_update_version;
+  friend bool operator==(const Settings&, const Settings&) = default;
+};
+
+std::string to_json(const State& state);
+// A volume that is not finite is written as null, which `parse_settings`
+// reads back as the default volume.
+std::string to_json(const Settings& settings);
+
+// Strict: malformed JSON, a missing required key or a wrongly typed value
+// fails the whole text, with the path of the failing value in the message.
+Result<State> parse_state(std::string_view text);
+// Every key is optional; a null volume is the default one, and a volume
+// outside 0 to 1 is clamped into that range.
+Result<Settings> parse_settings(std::string_view text);
+
+}  // namespace tolvena::persistence

@@ -1,0 +1,9 @@
+# Sources of the files kept between runs (state.json, settings.json), relative
+# to core/.
+set(TOLVENA_CORE_PERSISTENCE_SOURCES
+  src/persistence/config_dir.cpp
+  src/persistence/durable_file.cpp
+  src/persistence/json_read.cpp
+  src/persistence/records.cpp
+  src/persistence/store.cpp
+)

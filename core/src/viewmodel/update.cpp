@@ -1,0 +1,61 @@
+#include "tolvena/core/viewmodel/update.hpp"
+
+#include "tolvena/core/core.hpp"
+#include "tolvena/core/persistence/store.hpp"
+#include "tolvena/log.hpp"
+
+namespace tolvena {
+namespace {
+
+const auto& logger() {
+  static const auto log = log::get("tolvena_core::viewmodel::update");
+  return log;
+}
+
+}  // namespace
+
+UpdateViewModel::UpdateViewModel(std::shared_ptr<Core> core) : ViewModelBase(std::move(core)) {}
+
+void UpdateViewModel::dispatch(UpdateCmd cmd) {
+  switch (cmd) {
+    case UpdateCmd::check:
+      core()->spawn(check_task(shared_from_this()));
+      return;
+    case UpdateCmd::dismiss:
+      dismiss();
+      return;
+  }
+}
+
+boost::asio::awaitable<void> UpdateViewModel::check_task(std::shared_ptr<UpdateViewModel> self) {
+  auto dismissed = self->read([&](const UpdateState&) { return self->dismissed_; });
+  auto offer = co_await ::tolvena::update::check(self->core()->engine(), std::move(dismissed));
+  if (!offer) co_return;
+  const bool offered = self->update([&](UpdateState& s) {
+    if (self->dismissed_ == offer->version) return false;
+    s.available = std::move(*offer);
+    return true;
+  });
+  if (!offered) {
+    // Dismissed while this check was running.
+    logger()->debug("update: {} already dismissed", offer->version);
+    co_return;
+  }
+  self->publish();
+}
+
+void UpdateViewModel::dismiss() {
+  auto offer = update([&](UpdateState& s) {
+    auto taken = std::exchange(s.available, std::nullopt);
+    if (taken) dismissed_ = taken->version;
+    return taken;
+  });
+  if (!offer) return;
+  // File work happens outside the state lock.
+  auto settings = persistence::load_settings();
+  settings.dismissed_update_version = offer->version;
+  persistence::save_settings(settings);
+  publish();
+}
+
+}  // namespace tolvena

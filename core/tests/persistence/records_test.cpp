@@ -1,0 +1,165 @@
+// The texts of state.json and settings.json: exact compact output in key
+// order, and readers that are strict where the format is and lenient where it
+// allows.
+#include "tolvena/core/persistence/records.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace tolvena::persistence {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
+
+TEST(StateTextTest, WritesCompactInKeyOrderAndReadsBack) {
+  struct Row {
+    State state;
+    const char* text;
+  };
+  const Row rows[] = {
+      {{{101, 202, 303}, 1, 202, 45000},
+       R"({"queue_ids":[101,202,303],"current_index":1,"current_track_id":202,"pos_ms":45000})"},
+      {{{}, std::nullopt, std::nullopt, 0},
+       R"({"queue_ids":[],"current_index":null,"current_track_id":null,"pos_ms":0})"},
+      {{{kMaxU64}, 0, kMaxU64, kMaxU64},
+       R"({"queue_ids":[18446744073709551615],"current_index":0,"current_track_id":18446744073709551615,"pos_ms":18446744073709551615})"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(to_json(row.state), row.text);
+    auto back = parse_state(row.text);
+    ASSERT_TRUE(back) << row.text << ": " << back.error().chain();
+    EXPECT_EQ(*back, row.state);
+  }
+}
+
+TEST(StateTextTest, OptionalKeysMayBeMissingAndUnknownKeysAreIgnored) {
+  auto state = parse_state(R"({"pos_ms":7,"extra":{"x":[1]},"queue_ids":[3]})");
+  ASSERT_TRUE(state) << state.error().chain();
+  EXPECT_EQ(*state, (State{{3}, std::nullopt, std::nullopt, 7}));
+}
+
+TEST(StateTextTest, RejectsTheWholeTextOnAnyFault) {
+  struct Row {
+    const char* text;
+    const char* error;
+  };
+  const Row rows[] = {
+      {"", "incomplete JSON at line 1 column 1"},
+      {R"({"queue_ids":[1,2)", "incomplete JSON at line 1 column 18"},
+      {"{\"queue_ids\":[],\n\"pos_ms\":0}}", "extra data at line 2 column 12"},
+      {"[]", "state: expected an object, found an array"},
+      {R"({"pos_ms":0})", R"(missing key "queue_ids")"},
+      {R"({"queue_ids":[]})", R"(missing key "pos_ms")"},
+      {R"({"queue_ids":null,"pos_ms":0})", "queue_ids: expected an array, found null"},
+      {R"({"queue_ids":[1,-2],"pos_ms":0})",
+       "queue_ids[1]: expected an unsigned integer, found a negative integer"},
+      {R"({"queue_ids":[1.0],"pos_ms":0})",
+       "queue_ids[0]: expected an unsigned integer, found a number with a fraction or exponent"},
+      {R"({"queue_ids":["7"],"pos_ms":0})",
+       "queue_ids[0]: expected an unsigned integer, found a string"},
+      {R"({"queue_ids":[18446744073709551616],"pos_ms":0})",
+       "queue_ids[0]: expected an unsigned integer, found a number with a fraction or exponent"},
+      {R"({"queue_ids":[],"pos_ms":-1})",
+       "pos_ms: expected an unsigned integer, found a negative integer"},
+      {R"({"queue_ids":[],"current_index":"1","pos_ms":0})",
+       "current_index: expected an unsigned integer, found a string"},
+      {R"({"queue_ids":[],"current_track_id":true,"pos_ms":0})",
+       "current_track_id: expected an unsigned integer, found a boolean"},
+  };
+  for (const auto& row : rows) {
+    auto state = parse_state(row.text);
+    ASSERT_FALSE(state) << row.text;
+    EXPECT_EQ(state.error().chain(), row.error) << row.text;
+  }
+}
+
+TEST(SettingsTextTest, WritesCompactInKeyOrderAndReadsBack) {
+  struct Row {
+    Settings settings;
+    const char* text;
+  };
+  const Row rows[] = {
+      {{},
+       R"({"volume":1.0,"sidebar_width":240,"sidebar_visible":true,"dismissed_update_version":null})"},
+      {{0.3, 0, false, "0.2.0"},
+       R"({"volume":0.3,"sidebar_width":0,"sidebar_visible":false,"dismissed_update_version":"0.2.0"})"},
+      {{0.0, 4294967295u, true, "v\"1\"\\é"},
+       R"({"volume":0.0,"sidebar_width":4294967295,"sidebar_visible":true,"dismissed_update_version":"v\"1\"\\é"})"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(to_json(row.settings), row.text);
+    auto back = parse_settings(row.text);
+    ASSERT_TRUE(back) << row.text << ": " << back.error().chain();
+    EXPECT_EQ(*back, row.settings);
+  }
+}
+
+TEST(SettingsTextTest, AVolumeThatIsNotFiniteIsWrittenAsNullAndReadAsTheDefault) {
+  for (double volume : {kNaN, kInf, -kInf}) {
+    const Settings saved{volume, 300, false, "0.2.0"};
+    const auto text = to_json(saved);
+    EXPECT_EQ(
+        text,
+        R"({"volume":null,"sidebar_width":300,"sidebar_visible":false,"dismissed_update_version":"0.2.0"})");
+    auto back = parse_settings(text);
+    ASSERT_TRUE(back) << back.error().chain();
+    // Only the volume falls back; the rest of the file survives.
+    EXPECT_EQ(*back, (Settings{1.0, 300, false, "0.2.0"}));
+  }
+}
+
+TEST(SettingsTextTest, ReadsEveryKeyAsOptional) {
+  struct Row {
+    const char* text;
+    Settings settings;
+  };
+  const Row rows[] = {
+      {"{}", {}},
+      {R"({"volume":0.5})", {0.5, 240, true, std::nullopt}},
+      {R"({"volume":1})", {1.0, 240, true, std::nullopt}},
+      {R"({"volume":7.5,"sidebar_width":300})", {1.0, 300, true, std::nullopt}},  // clamped
+      {R"({"volume":-0.25})", {0.0, 240, true, std::nullopt}},
+      {R"({"sidebar_visible":false,"dismissed_update_version":null})",
+       {1.0, 240, false, std::nullopt}},
+      {R"({"theme":"dark","dismissed_update_version":"1.2.3"})", {1.0, 240, true, "1.2.3"}},
+  };
+  for (const auto& row : rows) {
+    auto settings = parse_settings(row.text);
+    ASSERT_TRUE(settings) << row.text << ": " << settings.error().chain();
+    EXPECT_EQ(*settings, row.settings) << row.text;
+  }
+}
+
+TEST(SettingsTextTest, RejectsTheWholeTextOnAWrongType) {
+  struct Row {
+    const char* text;
+    const char* error;
+  };
+  const Row rows[] = {
+      {"", "incomplete JSON at line 1 column 1"},
+      {"NaN", "syntax error at line 1 column 1"},
+      {R"({"volume":NaN})", "syntax error at line 1 column 11"},
+      {R"("volume")", "settings: expected an object, found a string"},
+      {R"({"volume":"loud"})", "volume: expected a number, found a string"},
+      {R"({"sidebar_width":-1})",
+       "sidebar_width: expected an unsigned integer, found a negative integer"},
+      {R"({"sidebar_width":240.0})",
+       "sidebar_width: expected an unsigned integer, found a number with a fraction or exponent"},
+      {R"({"sidebar_width":4294967296})", "sidebar_width: 4294967296 is out of range"},
+      {R"({"sidebar_visible":1})", "sidebar_visible: expected a boolean, found an integer"},
+      {R"({"dismissed_update_version":2})",
+       "dismissed_update_version: expected a string, found an integer"},
+  };
+  for (const auto& row : rows) {
+    auto settings = parse_settings(row.text);
+    ASSERT_FALSE(settings) << row.text;
+    EXPECT_EQ(settings.error().chain(), row.error) << row.text;
+  }
+}
+
+}  // namespace
+}  // namespace tolvena::persistence
