@@ -11,6 +11,7 @@
 #include "tolvena/core/viewmodel/relations.hpp"
 #include "tolvena/core/viewmodel/search.hpp"
 #include "tolvena/core/viewmodel/stream.hpp"
+#include "tolvena/core/viewmodel/update.hpp"
 #include "tolvena/log.hpp"
 
 namespace tolvena {
@@ -117,6 +118,10 @@ std::shared_ptr<QueueViewModel> Core::queue_view_model() {
 
 std::shared_ptr<PlayerViewModel> Core::player_view_model(std::shared_ptr<PlayerBackend> backend) {
   return PlayerViewModel::create(shared_from_this(), std::move(backend));
+}
+
+std::shared_ptr<UpdateViewModel> Core::update_view_model() {
+  return std::make_shared<UpdateViewModel>(shared_from_this());
 }
 
 void Core::save_playback_state(std::vector<std::uint64_t> queue_ids,

@@ -52,7 +52,11 @@ class ServiceFixture : public ::testing::Test {
   }
 
   void TearDown() override {
+    // Tasks still running hold the core; let them finish while the server is
+    // still here, so nothing of this test runs on into the next.
+    std::weak_ptr<Core> gone = core;
     core.reset();
+    EXPECT_TRUE(wait_until([&] { return gone.expired(); })) << "a task outlived its test";
     for (const char* v :
          {"TOLVENA_API_BASE", "TOLVENA_WEB_ORIGIN", "TOLVENA_ASSET_ORIGIN", "TOLVENA_CA_BUNDLE"}) {
       unsetenv(v);

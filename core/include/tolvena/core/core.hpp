@@ -29,6 +29,7 @@ class SearchViewModel;
 class LibraryViewModel;
 class PlaylistViewModel;
 class PlayerViewModel;
+class UpdateViewModel;
 class PlayerBackend;
 class PlaybackRestoreObserver;
 
@@ -68,6 +69,7 @@ class Core : public std::enable_shared_from_this<Core> {
   std::shared_ptr<PlaylistViewModel> playlist_view_model(PlaylistKey key);
   std::shared_ptr<QueueViewModel> queue_view_model();
   std::shared_ptr<PlayerViewModel> player_view_model(std::shared_ptr<PlayerBackend> backend);
+  std::shared_ptr<UpdateViewModel> update_view_model();
 
   // Writes state.json on the calling thread.
   void save_playback_state(std::vector<std::uint64_t> queue_ids,
