@@ -78,9 +78,11 @@ struct Registry {
   std::map<std::string, std::shared_ptr<spdlog::logger>, std::less<>> loggers;
 };
 
+// Never destroyed: threads that outlive main (a detached worker finishing its
+// last task) may still log during static destruction.
 Registry& registry() {
-  static Registry r;
-  return r;
+  static auto* r = new Registry;
+  return *r;
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 // in-memory keychain holds the credentials.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -26,6 +28,12 @@ class ServiceFixture : public ::testing::Test {
  protected:
   HttpsTestServer server;
   std::shared_ptr<Core> core;
+  std::filesystem::path config_home;
+
+  static int& instances() {
+    static int n = 0;
+    return n;
+  }
 
   void SetUp() override {
     InMemoryKeychain::reset();
@@ -33,12 +41,22 @@ class ServiceFixture : public ::testing::Test {
     setenv("TOLVENA_WEB_ORIGIN", server.origin().c_str(), 1);
     setenv("TOLVENA_ASSET_ORIGIN", server.origin().c_str(), 1);
     setenv("TOLVENA_CA_BUNDLE", server.ca_file().c_str(), 1);
+    // Settings and playback state go to a directory of this test's own.
+    config_home =
+        std::filesystem::temp_directory_path() /
+        ("tolvena-test-" + std::to_string(getpid()) + "-" + std::to_string(++instances()));
+    std::filesystem::create_directories(config_home);
+    setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
     serve_client_id("cid-42");
     core = Core::create();
   }
 
   void TearDown() override {
+    // Tasks still running hold the core; let them finish while the server is
+    // still here, so nothing of this test runs on into the next.
+    std::weak_ptr<Core> gone = core;
     core.reset();
+    EXPECT_TRUE(wait_until([&] { return gone.expired(); })) << "a task outlived its test";
     for (const char* v :
          {"TOLVENA_API_BASE", "TOLVENA_WEB_ORIGIN", "TOLVENA_ASSET_ORIGIN", "TOLVENA_CA_BUNDLE"}) {
       unsetenv(v);

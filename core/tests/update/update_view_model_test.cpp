@@ -71,7 +71,7 @@ class UpdateViewModelTest : public ::testing::Test {
   // A new view model (a new run of the application) with a recording observer.
   std::pair<std::shared_ptr<UpdateViewModel>, std::shared_ptr<RecordingObserver<UpdateState>>>
   start() {
-    auto vm = std::make_shared<UpdateViewModel>(core);
+    auto vm = core->update_view_model();
     auto observer = std::make_shared<RecordingObserver<UpdateState>>();
     vm->subscribe(observer);
     return {vm, observer};

@@ -5,9 +5,13 @@
 // by shared pointer.
 
 #include <boost/asio/awaitable.hpp>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "tolvena/core/async_mutex.hpp"
+#include "tolvena/core/records.hpp"
 #include "tolvena/core/runtime.hpp"
 #include "tolvena/error.hpp"
 #include "trackwire/hosts.hpp"
@@ -17,6 +21,17 @@ namespace tolvena {
 
 class SoundCloud;
 class QueueViewModel;
+class AuthViewModel;
+class StreamViewModel;
+class LikesViewModel;
+class RepostsViewModel;
+class SearchViewModel;
+class LibraryViewModel;
+class PlaylistViewModel;
+class PlayerViewModel;
+class UpdateViewModel;
+class PlayerBackend;
+class PlaybackRestoreObserver;
 
 class Core : public std::enable_shared_from_this<Core> {
  public:
@@ -44,11 +59,31 @@ class Core : public std::enable_shared_from_this<Core> {
   // is gone, updates it in place otherwise. Returns at once.
   void reload_credentials();
 
+  // Each accessor makes a new, independent view model bound to this core.
+  std::shared_ptr<AuthViewModel> auth_view_model();
+  std::shared_ptr<StreamViewModel> stream_view_model();
+  std::shared_ptr<LikesViewModel> likes_view_model();
+  std::shared_ptr<RepostsViewModel> reposts_view_model();
+  std::shared_ptr<SearchViewModel> search_view_model();
+  std::shared_ptr<LibraryViewModel> library_view_model();
+  std::shared_ptr<PlaylistViewModel> playlist_view_model(PlaylistKey key);
   std::shared_ptr<QueueViewModel> queue_view_model();
+  std::shared_ptr<PlayerViewModel> player_view_model(std::shared_ptr<PlayerBackend> backend);
+  std::shared_ptr<UpdateViewModel> update_view_model();
+
+  // Writes state.json on the calling thread.
+  void save_playback_state(std::vector<std::uint64_t> queue_ids,
+                           std::optional<std::uint32_t> current_index,
+                           std::optional<std::uint64_t> current_track_id, std::uint64_t pos_ms);
+  // Rebuilds the saved queue in the background; `observer` hears of it at
+  // most once, and only when there is something to restore.
+  void restore_playback_state(std::shared_ptr<PlaybackRestoreObserver> observer);
 
  private:
   Core();
   static asio::awaitable<void> reload_task(std::shared_ptr<Core> self);
+  static asio::awaitable<void> restore_task(std::shared_ptr<Core> self,
+                                            std::shared_ptr<PlaybackRestoreObserver> observer);
 
   Runtime runtime_;
   std::shared_ptr<trackwire::http::Engine> engine_;

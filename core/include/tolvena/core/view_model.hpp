@@ -7,12 +7,15 @@
 // one. The state lock is only ever taken inside the observer lock, never the
 // other way round.
 
+#include <boost/asio/awaitable.hpp>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <utility>
 
 namespace tolvena {
+
+namespace asio = boost::asio;
 
 class Core;
 

@@ -1,0 +1,121 @@
+#pragma once
+// The fetch pattern every list view model shares: a refresh sets `loading`
+// and clears `error`, publishes, and runs one task that obtains the service
+// client, fetches, and publishes the result or the error. A refresh while one
+// runs is absorbed. `State` needs `bool loading` and `std::optional<std::string> error`.
+
+#include <boost/asio/awaitable.hpp>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tolvena/core/api/soundcloud.hpp"
+#include "tolvena/core/core.hpp"
+#include "tolvena/core/view_model.hpp"
+#include "tolvena/log.hpp"
+
+namespace tolvena {
+
+// The tracks as the lists show them, in the same order.
+inline TrackList track_infos(const std::vector<Track>& tracks) {
+  std::vector<TrackInfo> out;
+  out.reserve(tracks.size());
+  for (const auto& t : tracks) out.push_back(info_from_track(t));
+  return out;
+}
+
+template <class State>
+class FetchingViewModel : public ViewModelBase<State> {
+ public:
+  using ViewModelBase<State>::ViewModelBase;
+
+ protected:
+  template <class T>
+  using Fetch = std::function<asio::awaitable<Result<T>>(const std::shared_ptr<SoundCloud>&)>;
+  template <class T>
+  using Apply = std::function<void(State&, T&&)>;
+
+  // Marks a fetch as started; false (and nothing published) when one runs.
+  bool begin_fetch() {
+    const bool started = this->update([](State& s) {
+      if (s.loading) return false;
+      s.loading = true;
+      s.error.reset();
+      return true;
+    });
+    if (started) this->publish();
+    return started;
+  }
+
+  // The fetch task. `self` keeps the view model alive until it has published.
+  // Signed out, the lists stay and no error is set; a client that cannot be
+  // built counts as a failed fetch.
+  template <class T>
+  static asio::awaitable<void> fetch_task(std::shared_ptr<FetchingViewModel> self,
+                                          std::string log_target, std::string failure_message,
+                                          Fetch<T> fetch, Apply<T> apply) {
+    auto api = co_await self->core()->api();
+    if (api && *api == nullptr) {
+      self->update([](State& s) { s.loading = false; });
+      self->publish();
+      co_return;
+    }
+    if (!api) {
+      self->finish(Result<T>(std::unexpected(std::move(api.error()))), log_target, failure_message,
+                   apply);
+      co_return;
+    }
+    auto result = co_await fetch(*api);
+    self->finish(std::move(result), log_target, failure_message, apply);
+  }
+
+  // The background half of an optimistic like or repost toggle: writes, and
+  // undoes the local change when the write fails (setting `error`) or when
+  // nobody is signed in (silently).
+  static asio::awaitable<void> write_task(std::shared_ptr<FetchingViewModel> self,
+                                          SoundCloud::WriteKind kind, std::uint64_t id,
+                                          bool desired, std::string log_target,
+                                          std::function<void(State&)> undo) {
+    auto api = co_await self->core()->api();
+    Result<void> written;
+    if (!api) {
+      written = std::unexpected(std::move(api.error()));
+    } else if (*api == nullptr) {
+      self->update([&](State& s) { undo(s); });
+      self->publish();
+      co_return;
+    } else {
+      written = co_await (*api)->write_toggle(kind, desired, id);
+    }
+    if (written) co_return;  // the optimistic state stands
+    log::get(log_target)
+        ->warn("toggle {} {}={} failed: {}",
+               kind == SoundCloud::WriteKind::like ? "like" : "repost", id, desired,
+               written.error().chain());
+    self->update([&](State& s) {
+      undo(s);
+      s.error = written.error().what();
+    });
+    self->publish();
+  }
+
+  template <class T>
+  void finish(Result<T> result, const std::string& log_target, const std::string& failure_message,
+              const Apply<T>& apply) {
+    if (!result) log::get(log_target)->warn("{}: {}", failure_message, result.error().chain());
+    this->update([&](State& s) {
+      s.loading = false;
+      if (result) {
+        apply(s, std::move(*result));
+        s.error.reset();
+      } else {
+        s.error = result.error().what();
+      }
+    });
+    this->publish();
+  }
+};
+
+}  // namespace tolvena

@@ -1,0 +1,91 @@
+#pragma once
+// Turns a track id into sound: resolves the track and a stream URL through the
+// service client, hands both to the audio backend, forwards transport commands,
+// and publishes what the backend reports. It does not know the queue; the
+// counters tell the shell when a track ended or failed, so it can advance.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "tolvena/core/view_model.hpp"
+#include "tolvena/error.hpp"
+#include "tolvena/pal/player_backend.hpp"
+
+namespace tolvena {
+
+struct PlayerState {
+  std::optional<TrackInfo> current;
+  bool playing = false;
+  std::uint64_t posMs = 0;
+  std::uint64_t durMs = 0;
+  double volume = 1.0;
+  std::optional<std::string> error;
+  std::uint64_t errorSeq = 0;  // grows by one on every failure
+  bool failedWhileAdvancing = false;
+  std::uint64_t eosSeq = 0;  // grows by one every time a track plays to its end
+  friend bool operator==(const PlayerState&, const PlayerState&) = default;
+};
+
+namespace player_cmd {
+struct play {};
+struct pause {};
+struct togglePlay {};
+struct stop {};
+struct seek {
+  std::uint64_t ms = 0;
+};
+struct setVolume {
+  double volume = 0;  // passed to the backend unclamped
+};
+}  // namespace player_cmd
+using PlayerCmd = std::variant<player_cmd::play, player_cmd::pause, player_cmd::togglePlay,
+                               player_cmd::stop, player_cmd::seek, player_cmd::setVolume>;
+using PlayerObserver = Observer<PlayerState>;
+
+class PlayerViewModel : public ViewModelBase<PlayerState>,
+                        public PlayerEventSink,
+                        public std::enable_shared_from_this<PlayerViewModel> {
+ public:
+  // Applies the saved volume to the backend, then attaches as its sink. The
+  // backend and the view model hold each other for the life of the app.
+  static std::shared_ptr<PlayerViewModel> create(std::shared_ptr<Core> core,
+                                                 std::shared_ptr<PlayerBackend> backend);
+
+  void dispatch(PlayerCmd cmd);
+  // A track the user chose; its failures leave `failedWhileAdvancing` false.
+  void play_track_id(std::uint64_t track_id);
+  // The same when the queue advances by itself; failures set `failedWhileAdvancing`.
+  void advance_to_track_id(std::uint64_t track_id);
+  // Loads a track paused at a position (the previous run's track at start-up).
+  void prepare_track_id(std::uint64_t track_id, std::uint64_t pos_ms);
+  // Applies one backend event and publishes, on the calling thread.
+  void apply_event(PlayerEvent event);
+  void on_event(PlayerEvent event) override { apply_event(std::move(event)); }
+
+  // User-facing wording for an error chain ("network timed out", ...).
+  static std::string humanize_error(const Error& error);
+
+  // Public for construction through make_shared; use `create`.
+  PlayerViewModel(std::shared_ptr<Core> core, std::shared_ptr<PlayerBackend> backend,
+                  double volume);
+
+ private:
+  static asio::awaitable<void> start_task(std::shared_ptr<PlayerViewModel> self,
+                                          std::uint64_t track_id, bool advancing,
+                                          std::uint64_t seq);
+  static asio::awaitable<void> prepare_task(std::shared_ptr<PlayerViewModel> self,
+                                            std::uint64_t track_id, std::uint64_t pos_ms,
+                                            std::uint64_t seq);
+  void fail(std::string message, bool advancing);
+  // True while no later start or prepare has begun.
+  bool current_start(std::uint64_t seq) const { return starts_.load() == seq; }
+
+  const std::shared_ptr<PlayerBackend> backend_;
+  std::atomic<std::uint64_t> starts_{0};
+};
+
+}  // namespace tolvena

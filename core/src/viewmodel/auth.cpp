@@ -1,0 +1,78 @@
+#include "tolvena/core/viewmodel/auth.hpp"
+
+#include "tolvena/core/api/soundcloud.hpp"
+#include "tolvena/core/auth/credentials.hpp"
+#include "tolvena/core/core.hpp"
+#include "tolvena/log.hpp"
+
+namespace tolvena {
+namespace {
+
+const auto& logger() {
+  static const auto log = log::get("tolvena_core::viewmodel::auth");
+  return log;
+}
+
+}  // namespace
+
+AuthViewModel::AuthViewModel(std::shared_ptr<Core> core)
+    : ViewModelBase(std::move(core), load_initial_state()) {}
+
+AuthState AuthViewModel::load_initial_state() {
+  auth::clear_if_expired();
+  AuthState state;
+  state.authed = auth::load_token().has_value();
+  if (auto expiry = auth::load_expiry()) state.tokenExpiresRfc3339 = format_rfc3339(*expiry);
+  return state;
+}
+
+void AuthViewModel::dispatch(AuthCmd cmd) {
+  if (std::holds_alternative<auth_cmd::refreshMe>(cmd)) {
+    core()->spawn(refresh_me_task(shared_from_this()));
+    return;
+  }
+  // The store work runs under the state lock, so concurrent commands are
+  // serialised and a snapshot waits for them.
+  const bool credentials_changed = update([&](AuthState& s) {
+    if (auto* save = std::get_if<auth_cmd::saveToken>(&cmd)) {
+      auth::save_token(save->token);
+      std::optional<UtcInstant> expiry;
+      if (save->expiresRfc3339) expiry = parse_rfc3339(*save->expiresRfc3339);
+      auth::save_expiry(expiry);
+      if (auto saved = auth::save_cookies(save->cookies); !saved) {
+        logger()->warn("auth: save_cookies failed: {}", saved.error().chain());
+      }
+      s.authed = true;
+      s.tokenExpiresRfc3339 = save->expiresRfc3339;  // as given, even when it did not parse
+      return true;
+    }
+    if (std::holds_alternative<auth_cmd::clearToken>(cmd)) {
+      auth::clear_token();
+      s = AuthState{};
+      return true;
+    }
+    s = load_initial_state();  // reload
+    return false;
+  });
+  if (credentials_changed) core()->reload_credentials();
+  publish();
+}
+
+asio::awaitable<void> AuthViewModel::refresh_me_task(std::shared_ptr<AuthViewModel> self) {
+  auto api = co_await self->core()->api();
+  if (api && *api == nullptr) co_return;  // signed out: nothing to fetch, nothing to say
+  Result<MeInfo> me = std::unexpected(Error("no client"));
+  if (api) {
+    me = co_await (*api)->get_me_info();
+  } else {
+    me = std::unexpected(std::move(api.error()));
+  }
+  if (!me) {
+    logger()->warn("auth: get_me_info failed: {}", me.error().chain());
+    co_return;
+  }
+  self->update([&](AuthState& s) { s.me = Me{me->username, me->avatar_url}; });
+  self->publish();
+}
+
+}  // namespace tolvena

@@ -1,0 +1,39 @@
+#include "tolvena/core/viewmodel/library.hpp"
+
+namespace tolvena {
+
+void LibraryViewModel::dispatch(LibraryCmd) {
+  if (!begin_fetch()) return;
+  core()->spawn(fetch_task<Library>(
+      shared_from_this(), "tolvena_core::viewmodel::library", "library refresh failed",
+      [](const std::shared_ptr<SoundCloud>& sc) { return sc->library(); },
+      [](LibraryState& s, Library&& lib) {
+        std::vector<SystemPlaylistInfo> system;
+        std::vector<UserPlaylistInfo> user;
+        for (const auto& p : lib.system) system.push_back(info_from_playlist(p));
+        for (const auto& p : lib.user) user.push_back(info_from_playlist(p));
+        s.system = std::move(system);
+        s.user = std::move(user);
+      }));
+}
+
+void PlaylistViewModel::dispatch(PlaylistCmd) {
+  if (!begin_fetch()) return;
+  Fetch<std::vector<Track>> fetch;
+  if (const auto* user = std::get_if<playlist_key::user>(&key_)) {
+    fetch = [id = user->id](const std::shared_ptr<SoundCloud>& sc) {
+      return sc->user_playlist_tracks(id);
+    };
+  } else {
+    fetch = [urn =
+                 std::get<playlist_key::system>(key_).urn](const std::shared_ptr<SoundCloud>& sc) {
+      return sc->system_playlist_tracks(urn);
+    };
+  }
+  core()->spawn(fetch_task<std::vector<Track>>(
+      shared_from_this(), "tolvena_core::viewmodel::playlist", "playlist refresh failed",
+      std::move(fetch),
+      [](PlaylistState& s, std::vector<Track>&& tracks) { s.tracks = track_infos(tracks); }));
+}
+
+}  // namespace tolvena

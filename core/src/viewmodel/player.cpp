@@ -1,0 +1,227 @@
+#include "tolvena/core/viewmodel/player.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "tolvena/core/api/soundcloud.hpp"
+#include "tolvena/core/core.hpp"
+#include "tolvena/core/persistence/store.hpp"
+#include "tolvena/log.hpp"
+
+namespace tolvena {
+namespace {
+
+const auto& logger() {
+  static const auto log = log::get("tolvena_core::viewmodel::player");
+  return log;
+}
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+double clamp_volume(double v) {
+  return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 1.0;
+}
+
+}  // namespace
+
+std::shared_ptr<PlayerViewModel> PlayerViewModel::create(std::shared_ptr<Core> core,
+                                                         std::shared_ptr<PlayerBackend> backend) {
+  const double volume = clamp_volume(persistence::load_settings().volume);
+  backend->set_volume(volume);
+  auto vm = std::make_shared<PlayerViewModel>(std::move(core), backend, volume);
+  backend->attach(vm);
+  return vm;
+}
+
+PlayerViewModel::PlayerViewModel(std::shared_ptr<Core> core, std::shared_ptr<PlayerBackend> backend,
+                                 double volume)
+    : ViewModelBase(std::move(core), PlayerState{.volume = volume}), backend_(std::move(backend)) {}
+
+void PlayerViewModel::dispatch(PlayerCmd cmd) {
+  std::visit(Overloaded{
+                 [&](player_cmd::play) { backend_->play(); },
+                 [&](player_cmd::pause) { backend_->pause(); },
+                 [&](player_cmd::togglePlay) { backend_->toggle(); },
+                 [&](player_cmd::stop) { backend_->stop(); },
+                 [&](player_cmd::seek s) { backend_->seek_ms(s.ms); },
+                 [&](player_cmd::setVolume v) { backend_->set_volume(v.volume); },
+             },
+             cmd);
+}
+
+void PlayerViewModel::play_track_id(std::uint64_t track_id) {
+  core()->spawn(start_task(shared_from_this(), track_id, false, ++starts_));
+}
+
+void PlayerViewModel::advance_to_track_id(std::uint64_t track_id) {
+  core()->spawn(start_task(shared_from_this(), track_id, true, ++starts_));
+}
+
+void PlayerViewModel::prepare_track_id(std::uint64_t track_id, std::uint64_t pos_ms) {
+  core()->spawn(prepare_task(shared_from_this(), track_id, pos_ms, ++starts_));
+}
+
+void PlayerViewModel::apply_event(PlayerEvent event) {
+  std::optional<double> saved_volume;
+  update([&](PlayerState& s) {
+    std::visit(Overloaded{
+                   [&](player_event::stateChanged& e) { s.playing = e.playing; },
+                   [&](player_event::position& e) { s.posMs = e.posMs; },
+                   [&](player_event::duration& e) { s.durMs = e.durMs; },
+                   [&](player_event::trackChanged& e) {
+                     if (!s.current || s.current->id != e.track.id) {
+                       s.posMs = 0;
+                       s.durMs = 0;
+                       s.error.reset();
+                       s.failedWhileAdvancing = false;
+                     }
+                     s.current = std::move(e.track);
+                   },
+                   [&](player_event::volumeChanged& e) {
+                     if (!std::isfinite(e.volume)) return;  // keep the volume in effect
+                     s.volume = std::clamp(e.volume, 0.0, 1.0);
+                     saved_volume = s.volume;
+                   },
+                   [&](player_event::endOfStream&) {
+                     s.playing = false;
+                     ++s.eosSeq;
+                   },
+                   [&](player_event::error& e) {
+                     s.error = std::move(e.message);
+                     ++s.errorSeq;
+                     s.playing = false;
+                     s.failedWhileAdvancing = false;
+                   },
+               },
+               event);
+  });
+  if (saved_volume) {
+    auto settings = persistence::load_settings();
+    settings.volume = *saved_volume;
+    persistence::save_settings(settings);
+  }
+  publish();
+}
+
+void PlayerViewModel::fail(std::string message, bool advancing) {
+  update([&](PlayerState& s) {
+    s.error = std::move(message);
+    ++s.errorSeq;
+    s.failedWhileAdvancing = advancing;
+  });
+  publish();
+}
+
+std::string PlayerViewModel::humanize_error(const Error& error) {
+  const std::string chain = error.chain();
+  std::string text = chain;
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  auto has = [&](std::string_view needle) {
+    return text.find(needle) != std::string::npos;
+  };
+  if (has("drm-protected") || has("encrypted hls")) return "DRM-protected (not supported)";
+  if (has("404")) return "track not available for streaming";
+  if (has("403")) return "access denied (region locked or signed-out)";
+  if (has("401")) return "not signed in";
+  if (has("no usable transcoding")) return "no streamable format available";
+  if (has("timed out") || has("timeout")) return "network timed out";
+  return chain;
+}
+
+asio::awaitable<void> PlayerViewModel::start_task(std::shared_ptr<PlayerViewModel> self,
+                                                  std::uint64_t track_id, bool advancing,
+                                                  std::uint64_t seq) {
+  auto api = co_await self->core()->api();
+  if (!self->current_start(seq)) co_return;  // a later choice wins; this one is dropped
+  if (!api) {
+    logger()->warn("start({}) could not build the service client: {}", track_id,
+                   api.error().chain());
+    self->fail(fmt::format("Couldn't load track #{}: {}", track_id, humanize_error(api.error())),
+               advancing);
+    co_return;
+  }
+  if (*api == nullptr) {
+    self->fail("Sign in to play tracks", advancing);
+    co_return;
+  }
+  auto client = std::move(*api);
+  auto track = co_await client->get_track(track_id);
+  if (!self->current_start(seq)) co_return;
+  if (!track) {
+    logger()->warn("start({}) get_track failed: {}", track_id, track.error().chain());
+    self->fail(fmt::format("Couldn't load track #{}: {}", track_id, humanize_error(track.error())),
+               advancing);
+    co_return;
+  }
+  if (track->is_drm_protected()) {
+    self->fail(fmt::format("Couldn't play \"{}\" by {}: DRM-protected (not supported)",
+                           track->title, track->artist),
+               advancing);
+    co_return;
+  }
+  const PlayerState fallback = self->snapshot();
+  TrackInfo info = info_from_track(*track);
+  self->apply_event(player_event::trackChanged{info});
+  self->apply_event(player_event::duration{info.durationMs});
+
+  auto url = co_await client->resolve_stream_url(*track);
+  if (!self->current_start(seq)) co_return;
+  if (url) {
+    self->backend_->load_and_play(std::move(info), std::move(*url));
+    co_return;
+  }
+  logger()->warn("start({}) resolve failed: {}", track_id, url.error().chain());
+  self->update([&](PlayerState& s) {
+    s.current = fallback.current;
+    s.posMs = fallback.posMs;
+    s.durMs = fallback.durMs;
+    s.error = fmt::format("Couldn't play \"{}\" by {}: {}", track->title, track->artist,
+                          humanize_error(url.error()));
+    ++s.errorSeq;
+    s.failedWhileAdvancing = advancing;
+  });
+  self->publish();
+}
+
+asio::awaitable<void> PlayerViewModel::prepare_task(std::shared_ptr<PlayerViewModel> self,
+                                                    std::uint64_t track_id, std::uint64_t pos_ms,
+                                                    std::uint64_t seq) {
+  auto api = co_await self->core()->api();
+  if (!api) {
+    logger()->warn("prepare_track_id({}) could not build the service client: {}", track_id,
+                   api.error().chain());
+    co_return;
+  }
+  if (*api == nullptr) {
+    logger()->debug("prepare_track_id: not authed, skipping");
+    co_return;
+  }
+  auto client = std::move(*api);
+  auto track = co_await client->get_track(track_id);
+  if (!self->current_start(seq)) co_return;
+  if (!track) {
+    logger()->warn("prepare_track_id({}) get_track failed: {}", track_id, track.error().chain());
+    co_return;
+  }
+  TrackInfo info = info_from_track(*track);
+  self->apply_event(player_event::trackChanged{info});
+  self->apply_event(player_event::duration{info.durationMs});
+  self->apply_event(player_event::position{pos_ms});
+  // A protected track fails in resolution, like any other unplayable one.
+  auto url = co_await client->resolve_stream_url(*track);
+  if (!self->current_start(seq)) co_return;
+  if (!url) {
+    logger()->warn("prepare_track_id({}) resolve failed: {}", track_id, url.error().chain());
+    co_return;
+  }
+  self->backend_->prepare(std::move(info), std::move(*url), pos_ms);
+}
+
+}  // namespace tolvena

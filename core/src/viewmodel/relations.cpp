@@ -1,0 +1,78 @@
+#include "tolvena/core/viewmodel/relations.hpp"
+
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <unordered_set>
+
+namespace tolvena {
+namespace {
+
+struct LikesData {
+  std::vector<Track> tracks;
+  std::vector<std::uint64_t> ids;
+};
+
+// Both reads of the likes collection at once; when both fail, the track
+// list's error is the one reported.
+asio::awaitable<Result<LikesData>> fetch_likes(std::shared_ptr<SoundCloud> sc) {
+  using namespace asio::experimental::awaitable_operators;
+  auto both = co_await (sc->likes() && sc->liked_track_ids());
+  auto& tracks = std::get<0>(both);
+  auto& ids = std::get<1>(both);
+  if (!tracks) co_return std::unexpected(std::move(tracks.error()));
+  if (!ids) co_return std::unexpected(std::move(ids.error()));
+  co_return LikesData{std::move(*tracks), std::move(*ids)};
+}
+
+}  // namespace
+
+IdSet with_membership(const IdSet& ids, std::uint64_t id, bool member) {
+  std::unordered_set<std::uint64_t> set(ids.begin(), ids.end());
+  if (member) {
+    set.insert(id);
+  } else {
+    set.erase(id);
+  }
+  return std::vector<std::uint64_t>(set.begin(), set.end());
+}
+
+void LikesViewModel::dispatch(LikesCmd cmd) {
+  if (auto* t = std::get_if<relation_cmd::toggle>(&cmd)) {
+    update(
+        [&](LikesState& s) { s.likedIds = with_membership(s.likedIds, t->trackId, t->desired); });
+    publish();
+    core()->spawn(write_task(shared_from_this(), SoundCloud::WriteKind::like, t->trackId,
+                             t->desired, "tolvena_core::viewmodel::likes",
+                             [id = t->trackId, desired = t->desired](LikesState& s) {
+                               s.likedIds = with_membership(s.likedIds, id, !desired);
+                             }));
+    return;
+  }
+  if (!begin_fetch()) return;
+  core()->spawn(fetch_task<LikesData>(
+      shared_from_this(), "tolvena_core::viewmodel::likes", "likes refresh failed",
+      [](const std::shared_ptr<SoundCloud>& sc) { return fetch_likes(sc); },
+      [](LikesState& s, LikesData&& data) {
+        s.tracks = track_infos(data.tracks);
+        s.likedIds = std::move(data.ids);
+      }));
+}
+
+void RepostsViewModel::dispatch(RepostsCmd cmd) {
+  if (auto* t = std::get_if<relation_cmd::toggle>(&cmd)) {
+    update([&](RepostsState& s) { s.ids = with_membership(s.ids, t->trackId, t->desired); });
+    publish();
+    core()->spawn(write_task(shared_from_this(), SoundCloud::WriteKind::repost, t->trackId,
+                             t->desired, "tolvena_core::viewmodel::reposts",
+                             [id = t->trackId, desired = t->desired](RepostsState& s) {
+                               s.ids = with_membership(s.ids, id, !desired);
+                             }));
+    return;
+  }
+  if (!begin_fetch()) return;
+  core()->spawn(fetch_task<std::vector<std::uint64_t>>(
+      shared_from_this(), "tolvena_core::viewmodel::reposts", "reposts refresh failed",
+      [](const std::shared_ptr<SoundCloud>& sc) { return sc->reposted_track_ids(); },
+      [](RepostsState& s, std::vector<std::uint64_t>&& ids) { s.ids = std::move(ids); }));
+}
+
+}  // namespace tolvena

@@ -1,0 +1,44 @@
+#include "tolvena/core/viewmodel/search.hpp"
+
+namespace tolvena {
+namespace {
+
+bool blank(const std::string& text) {
+  return text.find_first_not_of(" \t\r\n\f\v") == std::string::npos;
+}
+
+}  // namespace
+
+void SearchViewModel::dispatch(SearchCmd cmd) {
+  if (auto* set = std::get_if<search_cmd::setQuery>(&cmd)) {
+    update([&](SearchState& s) { s.query = std::move(set->text); });
+    publish();
+    return;
+  }
+  if (std::holds_alternative<search_cmd::clear>(cmd)) {
+    // A search in progress still completes and fills the results.
+    update([](SearchState& s) {
+      s.results = TrackList();
+      s.error.reset();
+    });
+    publish();
+    return;
+  }
+  // The query goes out untrimmed; trimming only decides whether there is anything to search.
+  auto query = update([](SearchState& s) -> std::optional<std::string> {
+    if (s.loading || blank(s.query)) return std::nullopt;
+    s.loading = true;
+    s.error.reset();
+    return s.query;
+  });
+  if (!query) return;
+  publish();
+  core()->spawn(fetch_task<std::vector<Track>>(
+      shared_from_this(), "tolvena_core::viewmodel::search", "search failed",
+      [q = std::move(*query)](const std::shared_ptr<SoundCloud>& sc) {
+        return sc->search_tracks(q);
+      },
+      [](SearchState& s, std::vector<Track>&& tracks) { s.results = track_infos(tracks); }));
+}
+
+}  // namespace tolvena

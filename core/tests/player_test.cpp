@@ -1,0 +1,229 @@
+// The player view model against an HTTPS server playing the service and the
+// in-memory platform's recording backend.
+#include "tolvena/core/viewmodel/player.hpp"
+
+#include <gtest/gtest.h>
+
+#include "recording_observer.hpp"
+#include "service_fixture.hpp"
+#include "service_samples.hpp"
+#include "tolvena/core/persistence/store.hpp"
+#include "tolvena/testing/log_capture.hpp"
+
+namespace tolvena::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class PlayerTest : public ServiceFixture {
+ protected:
+  std::shared_ptr<RecordingPlayerBackend> backend = std::make_shared<RecordingPlayerBackend>();
+  std::shared_ptr<PlayerViewModel> player;
+  std::shared_ptr<RecordingObserver<PlayerState>> seen =
+      std::make_shared<RecordingObserver<PlayerState>>();
+
+  void SetUp() override {
+    ServiceFixture::SetUp();
+    server.on("GET", "/me",
+              [](const RecordedRequest&) { return ScriptedResponse::json(dump(samples::me(7))); });
+  }
+
+  void TearDown() override {
+    // The backend and the player hold each other for the life of an app; a
+    // test ends that by detaching the player.
+    backend->attach(nullptr);
+    player.reset();
+    ServiceFixture::TearDown();
+  }
+
+  void create_player() {
+    player = core->player_view_model(backend);
+    player->subscribe(seen);
+  }
+
+  // Track `id` with one progressive transcoding that resolves to a media URL,
+  // answering `track_delay` late.
+  void serve_track(std::uint64_t id, int resolve_status = 200,
+                   std::chrono::milliseconds track_delay = 0ms,
+                   std::vector<std::pair<std::string, bool>> transcodings = {
+                       {"progressive", false}}) {
+    auto wire = track_with(id, server.origin(), transcodings);
+    server.on("GET", "/tracks/" + std::to_string(id), [wire, track_delay](const RecordedRequest&) {
+      auto answer = ScriptedResponse::json(dump(wire));
+      answer.delay = track_delay;
+      return answer;
+    });
+    for (std::size_t n = 0; n < transcodings.size(); ++n) {
+      const auto path =
+          "/media/" + std::to_string(id) + "/" + std::to_string(n) + "/" + transcodings[n].first;
+      server.on("GET", path, [path, resolve_status](const RecordedRequest&) {
+        return ScriptedResponse::json("{\"url\":\"https://cdn.example" + path + ".mp3\"}",
+                                      resolve_status);
+      });
+    }
+  }
+
+  std::vector<BackendCall> loads() {
+    std::vector<BackendCall> out;
+    for (auto& c : backend->calls()) {
+      if (c.op == "load_and_play" || c.op == "prepare") out.push_back(c);
+    }
+    return out;
+  }
+};
+
+TEST_F(PlayerTest, CreationAppliesTheSavedVolumeBeforeAttaching) {
+  persistence::Settings settings;
+  settings.volume = 7.5;
+  persistence::save_settings(settings);
+  create_player();
+  ASSERT_FALSE(backend->calls().empty());
+  EXPECT_EQ(backend->calls()[0].op, "set_volume");
+  EXPECT_EQ(backend->calls()[0].volume, 1.0);  // clamped
+  EXPECT_EQ(seen->last().volume, 1.0);
+}
+
+TEST_F(PlayerTest, PlayResolvesAndHandsTheStreamToTheBackend) {
+  sign_in();
+  serve_track(5);
+  create_player();
+  player->play_track_id(5);
+  ASSERT_TRUE(backend->wait_for_calls(2, 10s));  // set_volume, load_and_play
+  const auto load = loads().at(0);
+  EXPECT_EQ(load.op, "load_and_play");
+  EXPECT_EQ(load.track->id, 5u);
+  EXPECT_EQ(load.url, "https://cdn.example/media/5/0/progressive.mp3");
+  ASSERT_TRUE(seen->wait_for(4));
+  const auto states = seen->states();
+  EXPECT_EQ(states[1].current->id, 5u);                       // trackChanged
+  EXPECT_EQ(states[2].durMs, states[2].current->durationMs);  // duration
+  // The backend's own trackChanged for the same id keeps position and duration.
+  backend->emit(player_event::position{1200});
+  backend->emit(player_event::trackChanged{*states[1].current});
+  EXPECT_EQ(seen->last().posMs, 1200u);
+}
+
+TEST_F(PlayerTest, FailuresPublishHumanisedMessages) {
+  sign_in();
+  serve_track(6, 403);
+  serve_track(8, 200, 0ms, {{"ctr-encrypted-hls", false}});
+  create_player();
+  player->play_track_id(5);  // unknown: 404
+  ASSERT_TRUE(seen->wait_for(2));
+  // A 404 for the track became "invalid id", which has no wording of its own.
+  EXPECT_EQ(seen->last().error, "Couldn't load track #5: get_track: invalid id");
+  EXPECT_EQ(seen->last().errorSeq, 1u);
+  EXPECT_FALSE(seen->last().failedWhileAdvancing);
+
+  player->advance_to_track_id(8);
+  ASSERT_TRUE(seen->wait_for(3));
+  const auto drm = seen->last();
+  EXPECT_TRUE(drm.error->ends_with(": DRM-protected (not supported)")) << *drm.error;
+  EXPECT_EQ(drm.current, std::nullopt);  // never changed
+  EXPECT_TRUE(drm.failedWhileAdvancing);
+
+  // A resolve failure shows the previous track again, naming the one that failed.
+  player->apply_event(player_event::trackChanged{TrackInfo{.id = 99, .title = "Before"}});
+  const auto before = seen->count();
+  player->play_track_id(6);
+  ASSERT_TRUE(seen->wait_for(before + 3));
+  const auto failed = seen->last();
+  EXPECT_EQ(failed.current->id, 99u);
+  EXPECT_TRUE(failed.error->starts_with("Couldn't play \"")) << *failed.error;
+  EXPECT_TRUE(failed.error->ends_with(": access denied (region locked or signed-out)"))
+      << *failed.error;
+  EXPECT_EQ(failed.errorSeq, 3u);
+  EXPECT_TRUE(loads().empty());
+}
+
+TEST_F(PlayerTest, SignedOutStartsAskToSignIn) {
+  create_player();
+  player->play_track_id(1);
+  ASSERT_TRUE(seen->wait_for(2));
+  EXPECT_EQ(seen->last().error, "Sign in to play tracks");
+  EXPECT_FALSE(seen->last().failedWhileAdvancing);
+  player->advance_to_track_id(1);
+  ASSERT_TRUE(seen->wait_for(3));
+  EXPECT_TRUE(seen->last().failedWhileAdvancing);
+  EXPECT_EQ(seen->last().errorSeq, 2u);
+}
+
+TEST_F(PlayerTest, ASupersededStartNeverReachesTheBackend) {
+  sign_in();
+  serve_track(1, 200, 600ms);  // the first choice answers late
+  serve_track(2);
+  create_player();
+  ASSERT_TRUE(run(*core, core->api()).value());  // built, so both starts go straight to the service
+  player->play_track_id(1);
+  ASSERT_TRUE(wait_until([&] { return server.requests("/tracks/1").size() == 1; }));
+  player->play_track_id(2);
+  ASSERT_TRUE(wait_until([&] { return !loads().empty(); }));
+  std::this_thread::sleep_for(900ms);  // long enough for the first start to finish
+  ASSERT_EQ(loads().size(), 1u);
+  EXPECT_EQ(loads()[0].track->id, 2u);
+  EXPECT_EQ(seen->last().current->id, 2u);
+}
+
+TEST_F(PlayerTest, PrepareHidesNothingAndStartsNothing) {
+  sign_in();
+  serve_track(5);
+  create_player();
+  player->prepare_track_id(5, 45000);
+  ASSERT_TRUE(wait_until([&] { return !loads().empty(); }));
+  const auto states = seen->states();
+  ASSERT_GE(states.size(), 4u);  // initial, then track, duration, position (then the backend's own)
+  EXPECT_EQ(states[1].current->id, 5u);
+  EXPECT_EQ(states[2].durMs, states[1].current->durationMs);
+  EXPECT_EQ(states[3].posMs, 45000u);
+  EXPECT_EQ(loads()[0].op, "prepare");
+  EXPECT_EQ(loads()[0].ms, 45000u);
+  for (const auto& c : backend->calls()) EXPECT_NE(c.op, "play");
+}
+
+TEST_F(PlayerTest, EventsAndCommands) {
+  create_player();
+  player->apply_event(player_event::volumeChanged{1.7});
+  EXPECT_EQ(seen->last().volume, 1.0);
+  EXPECT_EQ(persistence::load_settings().volume, 1.0);
+  player->apply_event(player_event::volumeChanged{-0.2});
+  EXPECT_EQ(seen->last().volume, 0.0);
+  EXPECT_EQ(persistence::load_settings().volume, 0.0);
+  player->apply_event(player_event::endOfStream{});
+  player->apply_event(player_event::endOfStream{});
+  EXPECT_EQ(seen->last().eosSeq, 2u);
+  player->apply_event(player_event::error{"Not Found"});
+  EXPECT_EQ(seen->last().error, "Not Found");  // the backend's text, unchanged
+
+  player->dispatch(player_cmd::seek{1500});
+  player->dispatch(player_cmd::setVolume{3.0});
+  const auto calls = backend->calls();
+  EXPECT_EQ(calls[calls.size() - 2].op, "seek_ms");
+  EXPECT_EQ(calls[calls.size() - 2].ms, 1500u);
+  EXPECT_EQ(calls.back().op, "set_volume");
+}
+
+TEST(HumanizeErrorTest, FirstMatchingRowWins) {
+  struct Row {
+    Error error;
+    const char* text;
+  };
+  const Row rows[] = {
+      {Error("track is DRM-protected (encrypted HLS only); not supported"),
+       "DRM-protected (not supported)"},
+      {Error("get_track: http error: status code 404 Not Found"),
+       "track not available for streaming"},
+      {Error("resolve transcoding (hls): http error: status code 403 Forbidden"),
+       "access denied (region locked or signed-out)"},
+      {Error("get_track: http error: status code 401 Unauthorized"), "not signed in"},
+      {Error("no usable transcoding (progressive or hls)"), "no streamable format available"},
+      {Error("get_track", Error("http error: request: Operation Timed Out after 10000 ms")),
+       "network timed out"},
+      {Error("404 and then a timeout"), "track not available for streaming"},
+      {Error("get_track", Error("Couldn't resolve host")), "get_track: Couldn't resolve host"},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(PlayerViewModel::humanize_error(row.error), row.text) << row.error.chain();
+}
+
+}  // namespace
+}  // namespace tolvena::testing
