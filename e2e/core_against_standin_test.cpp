@@ -1,0 +1,312 @@
+// The core driven as the app drives it, against the local stand-in: sign in
+// with a token the stand-in issues, browse every collection, play, toggle,
+// save and restore, sign out; and the service's faults on the way.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <boost/json.hpp>
+
+#include "recording_observer.hpp"
+#include "run_task.hpp"
+#include "tolvena/core/api/soundcloud.hpp"
+#include "tolvena/core/auth/credentials.hpp"
+#include "tolvena/core/playback_restore.hpp"
+#include "tolvena/core/viewmodel/auth.hpp"
+#include "tolvena/core/viewmodel/library.hpp"
+#include "tolvena/core/viewmodel/player.hpp"
+#include "tolvena/core/viewmodel/relations.hpp"
+#include "tolvena/core/viewmodel/search.hpp"
+#include "tolvena/core/viewmodel/stream.hpp"
+#include "tolvena/pal/testing/test_platform.hpp"
+#include "tolvena/standin/testing/standin_process.hpp"
+
+namespace tolvena::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using standin::testing::StandinProcess;
+namespace json = boost::json;
+
+// One media cache for every run: the stand-in makes its media once.
+std::filesystem::path state_dir() {
+  return std::filesystem::temp_directory_path() / "tolvena-e2e-standin";
+}
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 60s) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+template <class VM, class Cmd>
+typename VM::StateType refreshed(const std::shared_ptr<VM>& vm, Cmd cmd) {
+  auto seen = std::make_shared<RecordingObserver<typename VM::StateType>>();
+  vm->subscribe(seen);
+  vm->dispatch(cmd);
+  EXPECT_TRUE(seen->wait_for(3, 60s));
+  vm->unsubscribe();
+  return seen->last();
+}
+
+class CoreAgainstStandinTest : public ::testing::Test {
+ protected:
+  static inline std::unique_ptr<StandinProcess> standin;
+  static inline json::object examples;
+  std::shared_ptr<Core> core;
+  std::filesystem::path config_home;
+
+  static void SetUpTestSuite() {
+    standin = std::make_unique<StandinProcess>(
+        STANDIN_PATH, state_dir(),
+        std::vector<std::string>{"--likes", "10000", "--hidden-per-mille", "0"});
+    examples = json::parse(standin->admin("GET", "/catalogue")).at("examples").as_object();
+  }
+  static void TearDownTestSuite() { standin.reset(); }
+
+  void SetUp() override {
+    InMemoryKeychain::reset();
+    standin->export_client_env();
+    config_home =
+        std::filesystem::temp_directory_path() / ("tolvena-e2e-config-" + std::to_string(getpid()));
+    std::filesystem::create_directories(config_home);
+    setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
+    core = Core::create();
+    sign_in();
+  }
+
+  void TearDown() override {
+    std::weak_ptr<Core> gone = core;
+    core.reset();
+    EXPECT_TRUE(wait_until([&] { return gone.expired(); }));
+    if (standin->running()) standin->admin("DELETE", "/faults");
+    std::filesystem::remove_all(config_home);
+  }
+
+  // Signs in as the web page would: the token, its expiry and the cookies.
+  void sign_in() {
+    auto issued = json::parse(standin->admin("POST", "/token", "{}")).as_object();
+    std::vector<CookieRecord> cookies;
+    for (const auto& c : issued.at("cookies").as_array()) {
+      const auto& o = c.as_object();
+      CookieRecord r{std::string(o.at("name").as_string()), std::string(o.at("value").as_string())};
+      if (o.at("domain").is_string()) r.domain = std::string(o.at("domain").as_string());
+      if (o.at("path").is_string()) r.path = std::string(o.at("path").as_string());
+      if (o.at("expires").is_int64()) r.expires = o.at("expires").as_int64();
+      cookies.push_back(r);
+    }
+    auto auth = core->auth_view_model();
+    auth->dispatch(auth_cmd::saveToken{std::string(issued.at("token").as_string()),
+                                       std::string(issued.at("expires").as_string()), cookies});
+    ASSERT_TRUE(auth->snapshot().authed);
+  }
+
+  static std::uint64_t example(const char* kind) {
+    const auto& v = examples.at(kind);
+    const auto& first = v.is_array() ? v.as_array().at(0) : v;
+    if (first.is_object()) return first.as_object().at("id").to_number<std::uint64_t>();
+    return first.to_number<std::uint64_t>();
+  }
+
+  void add_fault(const std::string& rule) { standin->admin("POST", "/faults", rule); }
+
+  std::size_t api_requests(const std::string& path) {
+    auto log = json::parse(standin->admin("GET", "/requests?origin=api&limit=100000")).as_object();
+    std::size_t n = 0;
+    for (const auto& e : log.at("requests").as_array())
+      n += e.as_object().at("path").as_string() == path ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(CoreAgainstStandinTest, BrowsesEveryCollection) {
+  auto stream = refreshed(core->stream_view_model(), stream_cmd::refresh{});
+  EXPECT_EQ(stream.error, std::nullopt);
+  EXPECT_FALSE(stream.tracks.empty());
+
+  auto likes = refreshed(core->likes_view_model(), relation_cmd::refresh{});
+  ASSERT_EQ(likes.error, std::nullopt);
+  EXPECT_GT(likes.tracks.size(), 9000u);  // liked playlists are not tracks
+  EXPECT_EQ(likes.likedIds.size(), likes.tracks.size());
+
+  auto reposts = refreshed(core->reposts_view_model(), relation_cmd::refresh{});
+  EXPECT_EQ(reposts.error, std::nullopt);
+  EXPECT_FALSE(reposts.ids.empty());
+
+  auto library = refreshed(core->library_view_model(), library_cmd::refresh{});
+  ASSERT_EQ(library.error, std::nullopt);
+  ASSERT_FALSE(library.system.empty());
+  ASSERT_FALSE(library.user.empty());
+
+  auto user_list = refreshed(core->playlist_view_model(playlist_key::user{library.user[0].id}),
+                             playlist_cmd::refresh{});
+  EXPECT_EQ(user_list.error, std::nullopt);
+  auto long_list =
+      refreshed(core->playlist_view_model(playlist_key::user{example("long_playlist")}),
+                playlist_cmd::refresh{});
+  EXPECT_EQ(long_list.error, std::nullopt);
+  EXPECT_GT(long_list.tracks.size(), 100u);  // stubs fetched in chunks of 50
+  auto system_list =
+      refreshed(core->playlist_view_model(playlist_key::system{library.system[0].urn}),
+                playlist_cmd::refresh{});
+  EXPECT_EQ(system_list.error, std::nullopt);
+
+  auto search = core->search_view_model();
+  search->dispatch(
+      search_cmd::setQuery{likes.tracks[0].title.substr(0, likes.tracks[0].title.find(' '))});
+  auto found = refreshed(search, search_cmd::submit{});
+  EXPECT_EQ(found.error, std::nullopt);
+  EXPECT_FALSE(found.results.empty());
+}
+
+TEST_F(CoreAgainstStandinTest, PlaysProgressiveAndHlsAndRefusesDrmOnly) {
+  auto backend = std::make_shared<RecordingPlayerBackend>();
+  auto player = core->player_view_model(backend);
+  auto loads = [&] {
+    std::vector<BackendCall> out;
+    for (auto& c : backend->calls()) {
+      if (c.op == "load_and_play") out.push_back(c);
+    }
+    return out;
+  };
+
+  player->play_track_id(example("progressive_mp3"));
+  ASSERT_TRUE(wait_until([&] { return loads().size() == 1; }));
+  auto mp3 = standin->fetch(loads()[0].url, "0-1023");
+  EXPECT_EQ(mp3.status, 206);  // seekable
+  EXPECT_EQ(mp3.body.size(), 1024u);
+
+  player->play_track_id(example("hls_aac"));
+  ASSERT_TRUE(wait_until([&] { return loads().size() == 2; }));
+  auto playlist = standin->fetch(loads()[1].url);
+  ASSERT_EQ(playlist.status, 200);
+  ASSERT_TRUE(playlist.body.starts_with("#EXTM3U"));
+  std::string segment;
+  std::istringstream lines(playlist.body);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line[0] != '#') {
+      segment = line;
+      break;
+    }
+  }
+  ASSERT_FALSE(segment.empty());
+  if (!segment.starts_with("http"))
+    segment = loads()[1].url.substr(0, loads()[1].url.rfind('/') + 1) + segment;
+  auto media = standin->fetch(segment);
+  EXPECT_EQ(media.status, 200);
+  EXPECT_FALSE(media.body.empty());
+
+  auto seen = std::make_shared<RecordingObserver<PlayerState>>();
+  player->subscribe(seen);
+  const auto errors = player->snapshot().errorSeq;
+  player->play_track_id(example("drm_only"));
+  ASSERT_TRUE(wait_until([&] { return seen->last().errorSeq == errors + 1; }));
+  EXPECT_TRUE(seen->last().error->ends_with("DRM-protected (not supported)"))
+      << *seen->last().error;
+  EXPECT_EQ(loads().size(), 2u);
+  backend->attach(nullptr);  // ends the player and backend holding each other
+}
+
+TEST_F(CoreAgainstStandinTest, TogglesShowInALaterRefresh) {
+  const auto track = example("not_liked");
+  auto likes = core->likes_view_model();
+  likes->dispatch(relation_cmd::toggle{track, true});
+  auto reposts = core->reposts_view_model();
+  reposts->dispatch(relation_cmd::toggle{track, true});
+  ASSERT_TRUE(
+      wait_until([&] { return api_requests("/me/track_reposts/" + std::to_string(track)) == 1; }));
+  std::this_thread::sleep_for(300ms);
+  auto liked = refreshed(likes, relation_cmd::refresh{});
+  EXPECT_NE(std::find(liked.likedIds.begin(), liked.likedIds.end(), track), liked.likedIds.end());
+  auto reposted = refreshed(reposts, relation_cmd::refresh{});
+  EXPECT_NE(std::find(reposted.ids.begin(), reposted.ids.end(), track), reposted.ids.end());
+  EXPECT_EQ(liked.error, std::nullopt);
+
+  likes->dispatch(relation_cmd::toggle{track, false});
+  std::this_thread::sleep_for(500ms);
+  auto unliked = refreshed(likes, relation_cmd::refresh{});
+  EXPECT_EQ(std::find(unliked.likedIds.begin(), unliked.likedIds.end(), track),
+            unliked.likedIds.end());
+}
+
+TEST_F(CoreAgainstStandinTest, SavesRestoresAndSignsOut) {
+  const std::vector<std::uint64_t> ids = {example("progressive_mp3"), example("hls_aac"),
+                                          example("drm_only")};
+  core->save_playback_state(ids, 2, ids[1], 12345);
+  struct Catcher : PlaybackRestoreObserver {
+    void on_restored(const RestoredPlaybackState& s) override {
+      std::lock_guard lock(m);
+      got = s;
+    }
+    std::mutex m;
+    std::optional<RestoredPlaybackState> got;
+  };
+  auto catcher = std::make_shared<Catcher>();
+  core->restore_playback_state(catcher);
+  ASSERT_TRUE(wait_until([&] {
+    std::lock_guard lock(catcher->m);
+    return catcher->got.has_value();
+  }));
+  EXPECT_EQ(catcher->got->tracks.size(), 3u);
+  EXPECT_EQ(catcher->got->currentIndex, 1u);  // by the saved track id
+  EXPECT_TRUE(catcher->got->tracks[2].drmProtected);
+  EXPECT_EQ(catcher->got->posMs, 12345u);
+
+  core->auth_view_model()->dispatch(auth_cmd::clearToken{});
+  ASSERT_TRUE(wait_until([&] { return run(*core, core->api()).value() == nullptr; }));
+  auto stream = refreshed(core->stream_view_model(), stream_cmd::refresh{});
+  EXPECT_EQ(stream.error, std::nullopt);
+  EXPECT_TRUE(stream.tracks.empty());
+}
+
+TEST_F(CoreAgainstStandinTest, A429AndA403AreRetriedOnce) {
+  for (const char* status : {"429", "403"}) {
+    const auto before = api_requests("/stream");
+    add_fault(
+        std::string(R"({"kind":"status","count":1,"origin":"api","path":"/stream","status":)") +
+        status + "}");
+    auto stream = refreshed(core->stream_view_model(), stream_cmd::refresh{});
+    EXPECT_EQ(stream.error, std::nullopt) << status;
+    EXPECT_EQ(api_requests("/stream") - before, 2u) << status;  // refused once, then answered
+  }
+}
+
+TEST_F(CoreAgainstStandinTest, ARequestSlowerThanTenSecondsTimesOut) {
+  run(*core, core->api());  // built before the fault, so only the stream is slow
+  add_fault(R"({"kind":"delay","delay_ms":12000,"count":1,"origin":"api","path":"/stream"})");
+  auto stream = refreshed(core->stream_view_model(), stream_cmd::refresh{});
+  ASSERT_TRUE(stream.error.has_value());
+  EXPECT_NE(stream.error->find("timed out"), std::string::npos) << *stream.error;
+  EXPECT_TRUE(stream.error->starts_with("get_my_stream: http error: request: ")) << *stream.error;
+}
+
+TEST_F(CoreAgainstStandinTest, ARotatedClientIdFailsAsDocumented) {
+  ASSERT_TRUE(run(*core, core->api()).value());
+  standin->admin("POST", "/client-id/rotate");
+  auto stream = refreshed(core->stream_view_model(), stream_cmd::refresh{});
+  EXPECT_EQ(stream.error, "get_my_stream: http error: status code 401 Unauthorized");
+}
+
+// Last: it stops the stand-in.
+TEST_F(CoreAgainstStandinTest, ZZAServiceThatGoesAwayDuringPagingLeavesNothingPartial) {
+  auto likes = core->likes_view_model();
+  auto before = refreshed(likes, relation_cmd::refresh{});
+  ASSERT_EQ(before.error, std::nullopt);
+  add_fault(R"({"kind":"delay","delay_ms":200,"origin":"api","path":"/users/*/likes"})");
+  auto seen = std::make_shared<RecordingObserver<LikesState>>();
+  likes->subscribe(seen);
+  likes->dispatch(relation_cmd::refresh{});
+  std::this_thread::sleep_for(1500ms);  // a few pages in
+  standin->kill_now();
+  ASSERT_TRUE(seen->wait_for(3, 60s));
+  const auto after = seen->last();
+  ASSERT_TRUE(after.error.has_value());
+  EXPECT_TRUE(after.error->starts_with("user likes page ")) << *after.error;
+  EXPECT_EQ(after.tracks, before.tracks);  // the earlier list, not a partial one
+  EXPECT_EQ(after.likedIds, before.likedIds);
+}
+
+}  // namespace
+}  // namespace tolvena::testing
