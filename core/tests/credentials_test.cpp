@@ -63,6 +63,13 @@ TEST(Rfc3339Test, ReadsAnyOffsetAndRefusesWhatIsNotADate) {
       {"2025-03-01T12:00:00+0200", std::nullopt},
       {"2025-03-01T12:00:00Z trailing", std::nullopt},
       {"", std::nullopt},
+      // Outside the years an instant can hold (1677 to 2262): no value, not a wrapped one.
+      {"9999-12-31T23:59:59Z", std::nullopt},
+      {"3301-01-13 05:26:03.1z", std::nullopt},
+      {"1000-01-01T00:00:00Z", std::nullopt},
+      {"2262-04-11T23:59:59Z", std::nullopt},
+      {"2262-04-10T23:59:59.999999999Z", at(2262, 4, 10, 23, 59, 59, 999999999ns)},
+      {"1677-09-22T00:00:00Z", at(1677, 9, 22, 0, 0, 0)},
   };
   for (const auto& row : rows) EXPECT_EQ(parse_rfc3339(row.text), row.instant) << row.text;
 }

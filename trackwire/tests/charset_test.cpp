@@ -30,6 +30,9 @@ TEST(CharsetTest, DecodesToUtf8WithReplacementCharacters) {
        "b",
        "text/plain; charset=no-such-charset", "a" + fffd + "b"},  // unknown: UTF-8
       {"", "application/json", ""},
+      // A spelling iconv reads as UTF-8, and a code point above U+10FFFF it lets through.
+      {"\xF4\xBB\xBB\xBB|", "text/plain; charset=u\xF6tf-8", fffd + fffd + fffd + fffd + "|"},
+      {"\xF4\xBB\xBB\xBB|", "text/plain; charset=utf-8//", fffd + fffd + fffd + fffd + "|"},
   };
   for (const auto& row : rows)
     EXPECT_EQ(decode_body(row.bytes, row.content_type), row.text) << row.content_type;

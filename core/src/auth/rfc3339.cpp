@@ -105,7 +105,14 @@ std::optional<UtcInstant> parse_rfc3339(std::string_view s) {
                             day(static_cast<unsigned>(d))};
   // A leap second (":60") is accepted and lands on the next second.
   if (!date.ok() || h > 23 || mi > 59 || sec > 60) return std::nullopt;
-  return UtcInstant(sys_days(date)) + hours(h) + minutes(mi) + seconds(sec) + frac - offset;
+  // Whole seconds first, which cannot overflow for four-digit years; an instant
+  // in nanoseconds only spans the years 1677 to 2262, and a date outside that
+  // (a "never expires" 9999, say) has no value here rather than a wrapped one.
+  const sys_seconds whole = sys_days(date) + hours(h) + minutes(mi) + seconds(sec) - offset;
+  constexpr sys_seconds kEarliest = ceil<seconds>(UtcInstant::min()) + seconds(1);
+  constexpr sys_seconds kLatest = floor<seconds>(UtcInstant::max()) - seconds(1);
+  if (whole < kEarliest || whole > kLatest) return std::nullopt;
+  return UtcInstant(whole) + frac;
 }
 
 }  // namespace tolvena

@@ -156,7 +156,10 @@ std::string decode_body(std::string_view bytes, std::string_view content_type) {
   if (is_utf8_label(cs)) return utf8_lossy(bytes);
   bool known = false;
   std::string out = convert(bytes, cs, known);
-  return known ? out : utf8_lossy(bytes);
+  // iconv's output is checked too: glibc passes code points above U+10FFFF
+  // through its UTF-8 decoder, and it also takes odd spellings of "utf-8"
+  // (it ignores most punctuation and any byte above 0x7F in a name).
+  return known ? utf8_lossy(out) : utf8_lossy(bytes);
 }
 
 }  // namespace trackwire::http
