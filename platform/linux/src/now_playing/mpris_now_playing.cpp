@@ -217,7 +217,8 @@ void Mpris::handle_method(const std::string& interface, const std::string& metho
     return;
   }
 
-  static const std::map<std::string, MediaCommand> kPlain = {
+  // Never destroyed: the bus thread may still answer while the process exits.
+  static const auto* kPlain = new std::map<std::string, MediaCommand>{
       {"Play", media_command::play{}},
       {"Pause", media_command::pause{}},
       {"PlayPause", media_command::togglePlay{}},
@@ -225,7 +226,7 @@ void Mpris::handle_method(const std::string& interface, const std::string& metho
       {"Next", media_command::next{}},
       {"Previous", media_command::previous{}},
   };
-  if (auto it = kPlain.find(method); it != kPlain.end()) {
+  if (auto it = kPlain->find(method); it != kPlain->end()) {
     send(it->second);
   } else if (method == "Seek") {
     gint64 offset_us = 0;

@@ -125,10 +125,11 @@ glib::VariantPtr player_property(const Shown& shown, const std::string& name) {
 }
 
 const std::vector<std::string>& announced_player_properties() {
-  static const std::vector<std::string> names = {
+  // Never destroyed: the bus thread may still announce while the process exits.
+  static const auto* names = new std::vector<std::string>{
       "PlaybackStatus", "Metadata",      "Volume",  "Rate",     "MinimumRate", "MaximumRate",
       "CanGoNext",      "CanGoPrevious", "CanPlay", "CanPause", "CanSeek",     "CanControl"};
-  return names;
+  return *names;
 }
 
 }  // namespace tolvena::platform::mpris
