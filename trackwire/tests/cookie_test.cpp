@@ -107,5 +107,21 @@ TEST_F(BrowserCookieTest, ResponsesCanSetCookiesForLaterRequests) {
   EXPECT_EQ(cookies_sent_to("web.test"), "fresh=yes");
 }
 
+// A connection that goes silent must end in a transport failure, not hang a
+// like toggle or a stream resolution forever. (The app waits 30 s; the
+// mechanism is the same at one second.)
+TEST_F(BrowserCookieTest, ASilentTransferIsAbortedAsATimeout) {
+  for (auto fault :
+       {ScriptedResponse::Fault::stall_headers, ScriptedResponse::Fault::stall_mid_body}) {
+    server.on("GET", "/silent", [fault](const RecordedRequest&) {
+      return ScriptedResponse{.body = std::string(4000, 'x'), .fault = fault};
+    });
+    http::BrowserSession quick(harness.engine, "test-agent", std::chrono::seconds(1));
+    auto r = harness.run(quick.send("GET", server.origin() + "/silent", {}));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "request: operation timed out: nothing received for 1 seconds");
+  }
+}
+
 }  // namespace
 }  // namespace trackwire::testing

@@ -18,7 +18,8 @@ class BrowserSession {
  public:
   static constexpr std::chrono::seconds kIdleTimeout{30};
 
-  BrowserSession(std::shared_ptr<Engine> engine, std::string user_agent);
+  BrowserSession(std::shared_ptr<Engine> engine, std::string user_agent,
+                 std::chrono::milliseconds idle_timeout = kIdleTimeout);
 
   // Stores a cookie as if `origin` had sent this Set-Cookie text, with the
   // storage rules of RFC 6265: a cookie for a domain that does not cover the
@@ -37,6 +38,7 @@ class BrowserSession {
   std::shared_ptr<Engine> engine_;
   std::shared_ptr<CookieJar> jar_;
   std::string user_agent_;
+  std::chrono::milliseconds idle_timeout_;
 };
 
 }  // namespace trackwire::http
