@@ -11,20 +11,8 @@
 namespace tolvena::testing {
 namespace {
 
-class SoundCloudBrowserTest : public ServiceFixture {
+class SoundCloudBrowserTest : public SignedInFixture {
  protected:
-  std::shared_ptr<SoundCloud> client;
-
-  void SetUp() override {
-    ServiceFixture::SetUp();
-    sign_in();
-    server.on("GET", "/me",
-              [](const RecordedRequest&) { return ScriptedResponse::json(dump(samples::me(7))); });
-    client = run(*core, core->api()).value();
-    ASSERT_NE(client, nullptr);
-    server.clear_requests();
-  }
-
   Track track(const boost::json::object& wire) {
     return Track::from_raw(trackwire::convert_result<trackwire::RawTrack>(dump(wire)).value());
   }

@@ -12,20 +12,8 @@
 namespace tolvena::testing {
 namespace {
 
-class SoundCloudReadsTest : public ServiceFixture {
+class SoundCloudReadsTest : public SignedInFixture {
  protected:
-  std::shared_ptr<SoundCloud> client;
-
-  void SetUp() override {
-    ServiceFixture::SetUp();
-    sign_in();
-    server.on("GET", "/me",
-              [](const RecordedRequest&) { return ScriptedResponse::json(dump(samples::me(7))); });
-    client = run(*core, core->api()).value();
-    ASSERT_NE(client, nullptr);
-    server.clear_requests();
-  }
-
   std::string next(const std::string& cursor) {
     return server.origin() + "/users/7/likes?offset=" + cursor + "&limit=200";
   }

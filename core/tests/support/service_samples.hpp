@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "models/samples.hpp"
+#include "service_fixture.hpp"
+#include "tolvena/core/api/soundcloud.hpp"
 
 namespace tolvena::testing {
 
@@ -50,5 +52,22 @@ inline boost::json::object track_with(std::uint64_t id, const std::string& origi
   t["track_authorization"] = authorization;
   return t;
 }
+
+// Signed in as user 7, with the shared client built and the server's request
+// log cleared, so a test sees only its own requests.
+class SignedInFixture : public ServiceFixture {
+ protected:
+  std::shared_ptr<SoundCloud> client;
+
+  void SetUp() override {
+    ServiceFixture::SetUp();
+    sign_in();
+    server.on("GET", "/me",
+              [](const RecordedRequest&) { return ScriptedResponse::json(dump(samples::me(7))); });
+    client = run(*core, core->api()).value();
+    ASSERT_NE(client, nullptr);
+    server.clear_requests();
+  }
+};
 
 }  // namespace tolvena::testing
