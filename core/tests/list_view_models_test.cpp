@@ -107,13 +107,11 @@ TEST_F(ListViewModelsTest, AClientThatCannotBeBuiltShowsAsTheFetchFailure) {
             "constructing trackwire client: http error: status code 503 Service Unavailable");
 }
 
-TEST_F(ListViewModelsTest, LikesRefreshKeepsBothListsWhenOneFetchFails) {
+TEST_F(ListViewModelsTest, LikesRefreshReadsTheCollectionOnceAndKeepsBothListsOnFailure) {
   sign_in();
-  auto calls = std::make_shared<std::atomic<int>>(0);
   auto failing = std::make_shared<std::atomic<bool>>(false);
-  server.on("GET", "/users/7/likes", [calls, failing](const RecordedRequest&) {
-    // While failing, every other page request fails: one of the two fetches breaks.
-    if (*failing && (*calls)++ % 2 == 1) return ScriptedResponse::json("{}", 500);
+  server.on("GET", "/users/7/likes", [failing](const RecordedRequest&) {
+    if (*failing) return ScriptedResponse::json("{}", 500);
     return ScriptedResponse::json(likes_page({1, 2}));
   });
   auto vm = core->likes_view_model();
@@ -122,7 +120,8 @@ TEST_F(ListViewModelsTest, LikesRefreshKeepsBothListsWhenOneFetchFails) {
   ASSERT_TRUE(seen->wait_for(3));
   EXPECT_EQ(ids_of(seen->last().tracks), (std::vector<std::uint64_t>{1, 2}));
   EXPECT_EQ(sorted(seen->last().likedIds), (std::vector<std::uint64_t>{1, 2}));
-  EXPECT_EQ(server.requests("/users/7/likes").size(), 2u);  // the two reads ran side by side
+  // One paging run feeds both the track list and the id set.
+  EXPECT_EQ(server.requests("/users/7/likes").size(), 1u);
 
   *failing = true;
   vm->dispatch(relation_cmd::refresh{});

@@ -3,7 +3,9 @@
 // and wraps failures under a message that names the step.
 #include <fmt/format.h>
 
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/json/value.hpp>
+#include <optional>
 
 #include "tolvena/core/api/soundcloud.hpp"
 #include "tolvena/log.hpp"
@@ -87,42 +89,70 @@ asio::awaitable<Result<std::vector<Track>>> SoundCloud::stream() {
 
 namespace {
 
-// Pages from `first_path` on, calling `take` on every collection element.
-// Holds the request layer's read lock throughout. Returns the page counter.
+// The path of the page after this one, from its "next_href"; nothing when
+// paging ends here. The rest must be a path on the API host: a prefix test
+// alone would also accept "https://api-host.example.net/..." as being under
+// the base.
+std::optional<std::string> next_page_path(const json::object& page, const std::string& api_base,
+                                          const Pager& pager) {
+  const json::value* next = page.if_contains("next_href");
+  if (next == nullptr || !next->is_string()) return std::nullopt;
+  const std::string_view href = next->get_string();
+  if (href.size() < api_base.size() || !href.starts_with(api_base) ||
+      !href.substr(api_base.size()).starts_with('/')) {
+    if (pager.warn_on_foreign_href) logger()->warn("next_href not under api-v2 base: {}", href);
+    return std::nullopt;
+  }
+  return std::string(href.substr(api_base.size()));
+}
+
+// Calls `take` on every element of a page; a coroutine, so that it can run
+// while the next page is on its way.
+template <class Take>
+asio::awaitable<void> take_page(const json::array* elements, Take* take) {
+  for (const auto& element : *elements) (*take)(element);
+  co_return;
+}
+
+// Pages from `first_path` on, calling `take` on every collection element, in
+// order. Holds the request layer's read lock throughout. Returns the page
+// counter. Each next page is requested as soon as this one's "next_href" is
+// known, and this page's elements are read while it travels: the service's
+// time and ours overlap instead of adding up.
 template <class Take>
 asio::awaitable<Result<int>> page_through(Locked<trackwire::SoundCloudClient>& client,
                                           const std::string& api_base, std::string path,
                                           const Pager& pager, Take take) {
+  using namespace asio::experimental::awaitable_operators;
   auto guard = co_await client.lock.read();
   int page = 1;
+  auto body = co_await client.value.api_get(path, {});
   for (;;) {
-    auto body = co_await client.value.api_get(path, {});
     if (!body) {
       co_return std::unexpected(
           Error(fmt::format(fmt::runtime(pager.page_error), page, body.error().text())));
     }
-    auto doc = trackwire::parse_json(*body);
+    // A page is read and dropped: its tree is freed at once, not walked.
+    auto doc = trackwire::parse_document(*body);
     if (!doc) co_return std::unexpected(Error(pager.parse_error, std::move(doc.error())));
-    const json::object* root = doc->if_object();
+    const json::object* root = doc->value().if_object();
     const json::value* collection = root != nullptr ? root->if_contains("collection") : nullptr;
     if (collection == nullptr || !collection->is_array() || collection->get_array().empty()) break;
-    for (const auto& element : collection->get_array()) take(element);
+    const json::array* elements = &collection->get_array();
 
-    const json::value* next = root->if_contains("next_href");
-    if (next == nullptr || !next->is_string()) break;
-    const std::string_view href = next->get_string();
-    // The rest must be a path on the API host; a prefix test alone would also
-    // accept "https://api-host.example.net/..." as being under the base.
-    if (href.size() < api_base.size() || !href.starts_with(api_base) ||
-        !href.substr(api_base.size()).starts_with('/')) {
-      if (pager.warn_on_foreign_href) logger()->warn("next_href not under api-v2 base: {}", href);
-      break;
-    }
-    path = std::string(href.substr(api_base.size()));
-    if (++page == kMaxPages + 1) {
+    auto next = next_page_path(*root, api_base, pager);
+    if (next && ++page == kMaxPages + 1) {
       logger()->warn("{}", pager.bail_warning);
+      next.reset();
+    }
+    if (!next) {
+      co_await take_page(elements, &take);
       break;
     }
+    // Built outside the co_await: GCC 12 may destroy temporaries of a
+    // co_await expression twice.
+    auto fetch_and_take = client.value.api_get(*next, {}) && take_page(elements, &take);
+    body = co_await std::move(fetch_and_take);
   }
   co_return page;
 }
@@ -148,28 +178,36 @@ asio::awaitable<Result<std::vector<trackwire::LikeItem>>> SoundCloud::fetch_all_
   co_return items;
 }
 
-asio::awaitable<Result<std::vector<Track>>> SoundCloud::likes() {
-  auto items = co_await fetch_all_likes();
-  if (!items) co_return std::unexpected(std::move(items.error()));
+std::vector<Track> SoundCloud::liked_tracks_of(std::vector<trackwire::LikeItem> items) {
   std::vector<Track> tracks;
-  tracks.reserve(items->size());
-  for (auto& item : *items) {
+  tracks.reserve(items.size());
+  for (auto& item : items) {
     if (auto* like = std::get_if<trackwire::TrackLike>(&item)) {
       tracks.push_back(Track::from_raw(std::move(like->track)));
     }
   }
-  co_return tracks;
+  return tracks;
+}
+
+std::vector<std::uint64_t> SoundCloud::liked_ids_of(const std::vector<trackwire::LikeItem>& items) {
+  std::vector<std::uint64_t> ids;
+  ids.reserve(items.size());
+  for (const auto& item : items) {
+    if (const auto* like = std::get_if<trackwire::TrackLike>(&item)) ids.push_back(like->track.id);
+  }
+  return ids;
+}
+
+asio::awaitable<Result<std::vector<Track>>> SoundCloud::likes() {
+  auto items = co_await fetch_all_likes();
+  if (!items) co_return std::unexpected(std::move(items.error()));
+  co_return liked_tracks_of(std::move(*items));
 }
 
 asio::awaitable<Result<std::vector<std::uint64_t>>> SoundCloud::liked_track_ids() {
   auto items = co_await fetch_all_likes();
   if (!items) co_return std::unexpected(std::move(items.error()));
-  std::vector<std::uint64_t> ids;
-  ids.reserve(items->size());
-  for (const auto& item : *items) {
-    if (const auto* like = std::get_if<trackwire::TrackLike>(&item)) ids.push_back(like->track.id);
-  }
-  co_return ids;
+  co_return liked_ids_of(*items);
 }
 
 asio::awaitable<Result<std::vector<std::uint64_t>>> SoundCloud::reposted_track_ids() {

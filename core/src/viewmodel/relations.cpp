@@ -1,6 +1,5 @@
 #include "tolvena/core/viewmodel/relations.hpp"
 
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <unordered_set>
 
 namespace tolvena {
@@ -11,16 +10,15 @@ struct LikesData {
   std::vector<std::uint64_t> ids;
 };
 
-// Both reads of the likes collection at once; when both fail, the track
-// list's error is the one reported.
+// The track list and the id set from one paging run: `likes` and
+// `liked_track_ids` side by side would page through the same collection
+// twice, doubling the requests of the largest read the app makes. Both would
+// report the same error, which is the one reported here.
 asio::awaitable<Result<LikesData>> fetch_likes(std::shared_ptr<SoundCloud> sc) {
-  using namespace asio::experimental::awaitable_operators;
-  auto both = co_await (sc->likes() && sc->liked_track_ids());
-  auto& tracks = std::get<0>(both);
-  auto& ids = std::get<1>(both);
-  if (!tracks) co_return std::unexpected(std::move(tracks.error()));
-  if (!ids) co_return std::unexpected(std::move(ids.error()));
-  co_return LikesData{std::move(*tracks), std::move(*ids)};
+  auto items = co_await sc->fetch_all_likes();
+  if (!items) co_return std::unexpected(std::move(items.error()));
+  auto ids = SoundCloud::liked_ids_of(*items);
+  co_return LikesData{SoundCloud::liked_tracks_of(std::move(*items)), std::move(ids)};
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <boost/asio/any_completion_handler.hpp>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -60,6 +62,57 @@ std::string read_file(const std::string& path) {
   return out.str();
 }
 
+// The system's trusted certificates plus the extra ones, written to a PEM file
+// of our own. libcurl keeps the store it parsed from a CA file for the life of
+// the multi handle (its CA cache) but parses a CA blob again for every new
+// connection: some 150 certificates, several milliseconds of each handshake.
+// The text is kept as a blob for when no file can be written.
+struct CaBundle {
+  std::string file;  // removed with the bundle, once no transfer uses it
+  std::string pem;
+
+  explicit CaBundle(std::string pem_text) : pem(std::move(pem_text)) {
+    std::string path = (std::filesystem::temp_directory_path() / "tolvena-ca-XXXXXX").string();
+    const int fd = mkstemp(path.data());
+    if (fd < 0) return;
+    std::size_t written = 0;
+    while (written < pem.size()) {
+      const auto n = write(fd, pem.data() + written, pem.size() - written);
+      if (n <= 0) break;
+      written += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    if (written == pem.size()) {
+      file = std::move(path);
+    } else {
+      std::remove(path.c_str());
+    }
+  }
+  ~CaBundle() {
+    if (!file.empty()) std::remove(file.c_str());
+  }
+  CaBundle(const CaBundle&) = delete;
+  CaBundle& operator=(const CaBundle&) = delete;
+};
+
+// True when libcurl's built-in CA file exists. It holds every certificate of
+// the built-in CA directory too.
+bool system_ca_file_present() {
+  static const bool present = [] {
+    bool found = false;
+    if (CURL* probe = curl_easy_init()) {
+      char* path = nullptr;
+      if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &path) == CURLE_OK && path != nullptr) {
+        std::error_code ec;
+        found = std::filesystem::is_regular_file(path, ec);
+      }
+      curl_easy_cleanup(probe);
+    }
+    return found;
+  }();
+  return present;
+}
+
 // One transfer in flight; owns everything libcurl points into.
 struct Transfer {
   CURL* easy = nullptr;
@@ -67,7 +120,7 @@ struct Transfer {
   curl_slist* resolve_list = nullptr;
   Request request;
   std::shared_ptr<CookieJar> jar;
-  std::shared_ptr<const std::string> ca_blob;
+  std::shared_ptr<const CaBundle> ca;
   Response response;
   char error[CURL_ERROR_SIZE] = {};
   curl_off_t last_bytes = -1;
@@ -145,7 +198,7 @@ struct Engine::State {
   bool stopping = false;                           // guarded by mutex
   std::vector<std::string> resolve;                // guarded by mutex
   std::string ca_source;                           // guarded by mutex
-  std::shared_ptr<const std::string> ca_blob;      // guarded by mutex
+  std::shared_ptr<const CaBundle> ca;              // guarded by mutex
   CURLM* multi = nullptr;
   std::thread thread;
 
@@ -153,19 +206,19 @@ struct Engine::State {
   ~State() { curl_multi_cleanup(multi); }
 
   // The system's trusted certificates plus the extra file, when one is named.
-  std::shared_ptr<const std::string> trusted_certificates() {
+  std::shared_ptr<const CaBundle> trusted_certificates() {
     const char* extra = std::getenv("TOLVENA_CA_BUNDLE");
     std::string source = extra != nullptr ? extra : "";
     std::lock_guard lock(mutex);
-    if (source == ca_source) return ca_blob;
+    if (source == ca_source) return ca;
     ca_source = source;
-    ca_blob.reset();
-    if (source.empty()) return ca_blob;
+    ca.reset();
+    if (source.empty()) return ca;
     std::string extra_pem = read_file(source);
     if (extra_pem.empty()) {
       logger()->warn("TOLVENA_CA_BUNDLE {} is unreadable or empty; using the system's certificates",
                      source);
-      return ca_blob;
+      return ca;
     }
     std::string system_pem;
     if (CURL* probe = curl_easy_init()) {
@@ -175,8 +228,8 @@ struct Engine::State {
       }
       curl_easy_cleanup(probe);
     }
-    ca_blob = std::make_shared<const std::string>(system_pem + "\n" + extra_pem);
-    return ca_blob;
+    ca = std::make_shared<const CaBundle>(system_pem + "\n" + extra_pem);
+    return ca;
   }
 
   void run() {
@@ -250,12 +303,12 @@ struct Engine::State {
 namespace {
 
 std::unique_ptr<Transfer> make_transfer(Request request, std::shared_ptr<CookieJar> jar,
-                                        std::shared_ptr<const std::string> ca_blob,
+                                        std::shared_ptr<const CaBundle> ca,
                                         const std::vector<std::string>& resolve) {
   auto t = std::make_unique<Transfer>();
   t->request = std::move(request);
   t->jar = std::move(jar);
-  t->ca_blob = std::move(ca_blob);
+  t->ca = std::move(ca);
   CURL* e = t->easy = curl_easy_init();
   const Request& r = t->request;
   curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
@@ -268,9 +321,17 @@ std::unique_ptr<Transfer> make_transfer(Request request, std::shared_ptr<CookieJ
   curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");  // any compression libcurl can undo
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (t->ca_blob) {
-    curl_blob blob{const_cast<char*>(t->ca_blob->data()), t->ca_blob->size(), CURL_BLOB_NOCOPY};
+  if (t->ca && !t->ca->file.empty()) {
+    curl_easy_setopt(e, CURLOPT_CAINFO, t->ca->file.c_str());
+  } else if (t->ca) {
+    curl_blob blob{const_cast<char*>(t->ca->pem.data()), t->ca->pem.size(), CURL_BLOB_NOCOPY};
     curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
+  }
+  // libcurl reuses the store it parsed from a CA file only when no CA
+  // directory is named as well; otherwise every new connection parses all of
+  // the system's certificates again, several milliseconds of CPU each time.
+  if ((!t->ca || !t->ca->file.empty()) && system_ca_file_present()) {
+    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
   }
   if (r.method != "GET") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
   if (r.body) {
@@ -347,13 +408,13 @@ void Engine::set_resolve(std::vector<std::string> entries) {
 
 asio::awaitable<Outcome> Engine::perform(Request request, std::shared_ptr<CookieJar> jar) {
   auto executor = co_await asio::this_coro::executor;
-  auto ca_blob = state_->trusted_certificates();
+  auto ca = state_->trusted_certificates();
   std::vector<std::string> resolve;
   {
     std::lock_guard lock(state_->mutex);
     resolve = state_->resolve;
   }
-  auto transfer = make_transfer(std::move(request), std::move(jar), std::move(ca_blob), resolve);
+  auto transfer = make_transfer(std::move(request), std::move(jar), std::move(ca), resolve);
   // GCC 12 may destroy temporaries of a co_await expression twice, so the
   // initiation captures only references and raw pointers.
   State* state = state_.get();
