@@ -194,6 +194,39 @@ TEST_F(SoundCloudBrowserTest, AScrapedClientIdIsPercentEncoded) {
   EXPECT_EQ(req.params(), (std::map<std::string, std::string>{{"client_id", "ab&admin=1#x"}}));
 }
 
+TEST_F(SoundCloudBrowserTest, CallsDuringADiscoveryShareItsOutcome) {
+  // A slow home page, so that every call arrives while the first discovery runs.
+  auto serve_slowly = [this](int status) {
+    const std::string page = "<html><script crossorigin src=\"" + server.origin() +
+                             "/assets/app-1.js\"></script></html>";
+    server.on("GET", "/", [page, status](const RecordedRequest&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return status == 200 ? ScriptedResponse::text(page, "text/html")
+                           : ScriptedResponse::json("{}", status);
+    });
+  };
+  for (int status : {503, 200}) {
+    SCOPED_TRACE(status);
+    serve_slowly(status);
+    server.clear_requests();
+    std::vector<std::future<Result<std::string>>> calls;
+    for (int i = 0; i < 20; ++i) calls.push_back(start(*core, client->client_id()));
+    for (auto& call : calls) {
+      auto id = call.get();
+      if (status == 200) {
+        ASSERT_TRUE(id) << id.error().chain();
+        EXPECT_EQ(*id, "cid-42");
+      } else {
+        ASSERT_FALSE(id);
+        EXPECT_TRUE(id.error().what().starts_with("generate_client_id: ")) << id.error().what();
+      }
+    }
+    EXPECT_EQ(discoveries(), 1u);  // a failure is shared, not cached: the next call tries again
+  }
+  EXPECT_TRUE(run(*core, client->client_id()));
+  EXPECT_EQ(discoveries(), 1u);  // the id is cached
+}
+
 TEST_F(SoundCloudBrowserTest, TwoLikesAfterACredentialReloadShareOneUserLookup) {
   server.on("PUT", "/users/7/track_likes/1",
             [](const RecordedRequest&) { return ScriptedResponse::json("{}"); });

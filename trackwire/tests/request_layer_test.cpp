@@ -2,6 +2,9 @@
 // timeout, headers, decoding and trust.
 #include <gtest/gtest.h>
 
+#include <boost/asio/use_future.hpp>
+#include <set>
+
 #include "http_test_support.hpp"
 #include "trackwire/client/soundcloud_client.hpp"
 #include "trackwire/http/curl_adapter.hpp"
@@ -40,6 +43,25 @@ class RequestLayerTest : public ::testing::Test {
     });
   }
 };
+
+TEST_F(RequestLayerTest, ABurstToOneHostUsesAtMostSixConnections) {
+  server.on("GET", "/slow", [](const RecordedRequest&) {
+    auto answer = ScriptedResponse::json("{}");
+    answer.delay = 50ms;  // long enough for the whole burst to be in flight at once
+    return answer;
+  });
+  std::vector<std::future<std::expected<std::string, TransportError>>> burst;
+  for (int i = 0; i < 30; ++i) {
+    burst.push_back(boost::asio::co_spawn(
+        harness.io(), adapter->get(server.origin() + "/slow", {}, {}), boost::asio::use_future));
+  }
+  for (auto& f : burst) EXPECT_TRUE(f.get().has_value());
+  std::set<std::uint64_t> connections;
+  for (const auto& r : server.requests("/slow")) connections.insert(r.connection);
+  EXPECT_EQ(server.requests("/slow").size(), 30u);
+  EXPECT_GE(connections.size(), 2u);  // still in parallel
+  EXPECT_LE(connections.size(), 6u);
+}
 
 TEST_F(RequestLayerTest, RetriesOnceAfter429And403Only) {
   struct Row {

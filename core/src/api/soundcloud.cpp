@@ -65,7 +65,7 @@ SoundCloud::SoundCloud(std::shared_ptr<trackwire::http::Engine> engine, trackwir
       hosts_(std::move(hosts)),
       service_client_(std::make_shared<Locked<trackwire::SoundCloudClient>>(std::move(client))),
       me_id_(std::make_shared<Locked<std::optional<std::uint64_t>>>()),
-      client_id_(std::make_shared<Locked<std::optional<std::string>>>()),
+      client_id_(std::make_shared<Locked<ClientIdSlot>>()),
       oauth_token_(std::make_shared<Locked<std::optional<std::string>>>(std::move(token))),
       http_(std::make_shared<Locked<std::shared_ptr<trackwire::http::BrowserSession>>>(
           std::move(http))) {}
@@ -107,17 +107,32 @@ asio::awaitable<void> SoundCloud::set_cookies(std::vector<CookieRecord> cookies)
 }
 
 asio::awaitable<Result<std::string>> SoundCloud::client_id() {
+  // Counted on arrival, before waiting for any lock: a discovery that ends
+  // after this point ran while this call waited.
+  const std::uint64_t seen = client_id_->value.finished.load();
   {
     auto guard = co_await client_id_->lock.read();
-    if (client_id_->value) co_return *client_id_->value;
+    if (client_id_->value.id) co_return *client_id_->value.id;
   }
-  // No lock is held while discovering: two tasks may both discover, and the
-  // later one's id stays.
+  // One discovery at a time. A call that waited while another one discovered
+  // takes that outcome, success or failure, instead of loading the web page
+  // and its bundles once more: the first burst of resolutions or writes after
+  // start-up would otherwise discover once per call, all at the same time.
+  auto guard = co_await client_id_->lock.write();
+  auto& slot = client_id_->value;
+  if (slot.id) co_return *slot.id;
+  if (slot.finished.load() != seen && slot.last_failure) {
+    co_return std::unexpected(*slot.last_failure);
+  }
   trackwire::http::CurlAdapter adapter(engine_);
   auto found = co_await trackwire::generate_client_id_with(adapter, hosts_);
-  if (!found) co_return fail("generate_client_id: {}", found.error().text());
-  auto guard = co_await client_id_->lock.write();
-  client_id_->value = *found;
+  ++slot.finished;
+  if (!found) {
+    slot.last_failure = Error(fmt::format("generate_client_id: {}", found.error().text()));
+    co_return std::unexpected(*slot.last_failure);
+  }
+  slot.id = *found;
+  slot.last_failure.reset();
   co_return std::move(*found);
 }
 

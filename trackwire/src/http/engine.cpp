@@ -202,7 +202,16 @@ struct Engine::State {
   CURLM* multi = nullptr;
   std::thread thread;
 
-  State() : multi(curl_multi_init()) {}
+  // At most six connections to one host, as browsers keep: a burst of
+  // requests (two hundred like toggles at once) then queues inside libcurl
+  // instead of opening a connection each, which costs a TLS handshake apiece
+  // and starves an HTTP/1.1 server of the threads that hold its kept-alive
+  // connections. Over HTTP/2 the requests share one connection anyway.
+  static constexpr long kConnectionsPerHost = 6;
+
+  State() : multi(curl_multi_init()) {
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, kConnectionsPerHost);
+  }
   ~State() { curl_multi_cleanup(multi); }
 
   // The system's trusted certificates plus the extra file, when one is named.
@@ -313,6 +322,7 @@ std::unique_ptr<Transfer> make_transfer(Request request, std::shared_ptr<CookieJ
   const Request& r = t->request;
   curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_PIPEWAIT, 1L);  // rather share an HTTP/2 connection than open one
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &on_body);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());

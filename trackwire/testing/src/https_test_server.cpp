@@ -86,6 +86,7 @@ struct HttpsTestServer::Impl {
   mutable std::mutex mutex;
   std::map<std::pair<std::string, std::string>, Handler> routes;
   std::vector<RecordedRequest> recorded;
+  std::uint64_t accepted = 0;  // touched by the accept loop only
 
   explicit Impl(Options opts) : options(std::move(opts)) {
     certs =
@@ -119,24 +120,25 @@ struct HttpsTestServer::Impl {
     for (;;) {
       auto [ec, socket] = co_await acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
       if (ec) co_return;
+      const std::uint64_t connection = ++accepted;
       if (options.tls) {
-        asio::co_spawn(io, serve_tls(std::move(socket)), asio::detached);
+        asio::co_spawn(io, serve_tls(std::move(socket), connection), asio::detached);
       } else {
-        asio::co_spawn(io, serve(beast::tcp_stream(std::move(socket))), asio::detached);
+        asio::co_spawn(io, serve(beast::tcp_stream(std::move(socket)), connection), asio::detached);
       }
     }
   }
 
-  asio::awaitable<void> serve_tls(tcp::socket socket) {
+  asio::awaitable<void> serve_tls(tcp::socket socket, std::uint64_t connection) {
     beast::ssl_stream<beast::tcp_stream> stream(beast::tcp_stream(std::move(socket)), tls);
     auto [ec] = co_await stream.async_handshake(asio::ssl::stream_base::server,
                                                 asio::as_tuple(asio::use_awaitable));
     if (ec) co_return;  // a client that refuses our certificate ends here
-    co_await serve(std::move(stream));
+    co_await serve(std::move(stream), connection);
   }
 
   template <class Stream>
-  asio::awaitable<void> serve(Stream stream) {
+  asio::awaitable<void> serve(Stream stream, std::uint64_t connection) {
     beast::flat_buffer buffer;
     for (;;) {
       http::request_parser<http::string_body> parser;
@@ -157,6 +159,7 @@ struct HttpsTestServer::Impl {
       }
       rec.body = req.body();
       rec.at = std::chrono::steady_clock::now();
+      rec.connection = connection;
       {
         std::lock_guard lock(mutex);
         recorded.push_back(rec);

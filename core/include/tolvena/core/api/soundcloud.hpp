@@ -6,6 +6,7 @@
 // lock and is held by shared pointer, so a credential change never pulls a
 // value out from under a running task.
 
+#include <atomic>
 #include <boost/asio/awaitable.hpp>
 #include <cstdint>
 #include <map>
@@ -46,7 +47,8 @@ class SoundCloud {
   asio::awaitable<void> set_cookies(std::vector<CookieRecord> cookies);
 
   // The public client id for browser-session calls, discovered on first use
-  // and cached; a failure ("generate_client_id: {}") is not cached.
+  // and cached; a failure ("generate_client_id: {}") is not cached. One
+  // discovery runs at a time, and calls that waited for it share its outcome.
   asio::awaitable<Result<std::string>> client_id();
 
   // --- Reads, through the request layer. Errors name the step ("get_track: {}").
@@ -112,7 +114,13 @@ class SoundCloud {
   trackwire::Hosts hosts_;
   std::shared_ptr<Locked<trackwire::SoundCloudClient>> service_client_;
   std::shared_ptr<Locked<std::optional<std::uint64_t>>> me_id_;
-  std::shared_ptr<Locked<std::optional<std::string>>> client_id_;
+  // The discovered id, and the outcome of the discovery that ran last.
+  struct ClientIdSlot {
+    std::optional<std::string> id;
+    std::atomic<std::uint64_t> finished{0};  // discoveries so far; read before locking
+    std::optional<Error> last_failure;
+  };
+  std::shared_ptr<Locked<ClientIdSlot>> client_id_;
   std::shared_ptr<Locked<std::optional<std::string>>> oauth_token_;
   std::shared_ptr<Locked<std::shared_ptr<trackwire::http::BrowserSession>>> http_;
 };

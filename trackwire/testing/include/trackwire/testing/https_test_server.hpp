@@ -29,6 +29,7 @@ struct RecordedRequest {
   HeaderList headers;  // in the order they arrived
   std::string body;
   std::chrono::steady_clock::time_point at;
+  std::uint64_t connection = 0;  // the connection that carried it, numbered from 1 as accepted
 
   // First header with this name (case-insensitive).
   std::optional<std::string> header(std::string_view name) const;
