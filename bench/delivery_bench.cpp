@@ -66,6 +66,6 @@ BENCHMARK(BM_DeepCopyTrackList);
 int main(int argc, char** argv) {
   return tolvena::bench::run_with_ratios(
       argc, argv,
-      {{"deliveries of a 10,000-track state per deep copy of its list", "BM_DeliverQueueState",
-        "BM_DeepCopyTrackList"}});
+      {{"deliveries of a 10,000-track state per deep copy of its list", "BM_DeepCopyTrackList",
+        "BM_DeliverQueueState"}});
 }

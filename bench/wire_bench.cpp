@@ -106,9 +106,9 @@ int main(int argc, char** argv) {
   return tolvena::bench::run_with_ratios(
       argc, argv,
       {{"likes page (200 tracks): parse-and-convert time per monotonic bare parse time",
-        "BM_LikesBareParseMonotonic", "BM_LikesParseAndConvert"},
-       {"stream page: parse-and-convert time per bare parse time", "BM_StreamBareParse",
-        "BM_StreamParseAndConvert"},
-       {"likes page (200 tracks): parse-and-convert time per bare parse time", "BM_LikesBareParse",
-        "BM_LikesParseAndConvert"}});
+        "BM_LikesParseAndConvert", "BM_LikesBareParseMonotonic", 2.0},
+       {"stream page: parse-and-convert time per bare parse time", "BM_StreamParseAndConvert",
+        "BM_StreamBareParse", 2.0},
+       {"likes page (200 tracks): parse-and-convert time per bare parse time",
+        "BM_LikesParseAndConvert", "BM_LikesBareParse", 2.0}});
 }

@@ -14,8 +14,16 @@ class Collecting : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Iteration)
-        times[run.benchmark_name()] = run.GetAdjustedRealTime();
+      if (run.run_type != Run::RT_Iteration) continue;
+      // Failed runs give no ratio. Also keyed by the bare function name, so
+      // that ratios need not spell out options such as "/iterations:8".
+      if (run.error_occurred) {
+        times.erase(run.benchmark_name());
+        times.erase(run.run_name.function_name);
+        continue;
+      }
+      times[run.benchmark_name()] = run.GetAdjustedRealTime();
+      times.try_emplace(run.run_name.function_name, run.GetAdjustedRealTime());
     }
   }
   std::map<std::string, double> times;
@@ -29,11 +37,19 @@ int run_with_ratios(int argc, char** argv, const std::vector<Ratio>& ratios) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   for (const auto& r : ratios) {
-    auto m = reporter.times.find(r.measured);
-    auto ref = reporter.times.find(r.reference);
-    if (m == reporter.times.end() || ref == reporter.times.end() || m->second <= 0) continue;
-    std::printf("%s: %.1fx (%s against %s)\n", r.label.c_str(), ref->second / m->second,
-                r.measured.c_str(), r.reference.c_str());
+    auto num = reporter.times.find(r.numerator);
+    auto den = reporter.times.find(r.denominator);
+    if (num == reporter.times.end() || den == reporter.times.end() || den->second <= 0) {
+      std::printf("%s: not measured\n", r.label.c_str());
+      continue;
+    }
+    const double ratio = num->second / den->second;
+    std::printf("%s: %.2fx (%s over %s)", r.label.c_str(), ratio, r.numerator.c_str(),
+                r.denominator.c_str());
+    if (r.at_most > 0) {
+      std::printf(", goal at most %.2fx: %s", r.at_most, ratio <= r.at_most ? "met" : "MISSED");
+    }
+    std::printf("\n");
   }
   return 0;
 }
