@@ -91,6 +91,20 @@ MeInfo MeInfo::from_user(const trackwire::User& user) {
   return MeInfo{.username = user.username, .avatar_url = user.avatar_url};
 }
 
+TrackInfo info_from_track(Track&& track) {
+  const bool drm = track.is_drm_protected();
+  return TrackInfo{
+      .id = track.id,
+      .title = std::move(track.title),
+      .artist = std::move(track.artist),
+      .durationMs = track.duration_ms,
+      .artworkUrl = std::move(track.artwork_url),
+      .permalinkUrl = std::move(track.permalink_url),
+      .durationHuman = duration_human(track.duration_ms),
+      .drmProtected = drm,
+  };
+}
+
 TrackInfo info_from_track(const Track& track) {
   return TrackInfo{
       .id = track.id,

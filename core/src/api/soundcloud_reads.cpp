@@ -106,6 +106,9 @@ std::optional<std::string> next_page_path(const json::object& page, const std::s
   return std::string(href.substr(api_base.size()));
 }
 
+constexpr Pager kLikesPager{"user likes page {}: {}", "parsing /likes response",
+                            "fetch_all_likes: bailing after 50 pages", true};
+
 // Calls `take` on every element of a page; a coroutine, so that it can run
 // while the next page is on its way.
 template <class Take>
@@ -162,11 +165,9 @@ asio::awaitable<Result<int>> page_through(Locked<trackwire::SoundCloudClient>& c
 asio::awaitable<Result<std::vector<trackwire::LikeItem>>> SoundCloud::fetch_all_likes() {
   auto user = co_await me_id();
   if (!user) co_return std::unexpected(std::move(user.error()));
-  static constexpr Pager kLikes{"user likes page {}: {}", "parsing /likes response",
-                                "fetch_all_likes: bailing after 50 pages", true};
   std::vector<trackwire::LikeItem> items;
   auto pages = co_await page_through(*service_client_, hosts_.api_base,
-                                     fmt::format("/users/{}/likes?limit=200", *user), kLikes,
+                                     fmt::format("/users/{}/likes?limit=200", *user), kLikesPager,
                                      [&items](const json::value& element) {
                                        // An element that does not read is skipped, not fatal.
                                        if (auto item = trackwire::read_like_item(element)) {
@@ -178,36 +179,49 @@ asio::awaitable<Result<std::vector<trackwire::LikeItem>>> SoundCloud::fetch_all_
   co_return items;
 }
 
-std::vector<Track> SoundCloud::liked_tracks_of(std::vector<trackwire::LikeItem> items) {
+asio::awaitable<Result<std::vector<Track>>> SoundCloud::likes() {
+  auto items = co_await fetch_all_likes();
+  if (!items) co_return std::unexpected(std::move(items.error()));
   std::vector<Track> tracks;
-  tracks.reserve(items.size());
-  for (auto& item : items) {
+  tracks.reserve(items->size());
+  for (auto& item : *items) {
     if (auto* like = std::get_if<trackwire::TrackLike>(&item)) {
       tracks.push_back(Track::from_raw(std::move(like->track)));
     }
   }
-  return tracks;
-}
-
-std::vector<std::uint64_t> SoundCloud::liked_ids_of(const std::vector<trackwire::LikeItem>& items) {
-  std::vector<std::uint64_t> ids;
-  ids.reserve(items.size());
-  for (const auto& item : items) {
-    if (const auto* like = std::get_if<trackwire::TrackLike>(&item)) ids.push_back(like->track.id);
-  }
-  return ids;
-}
-
-asio::awaitable<Result<std::vector<Track>>> SoundCloud::likes() {
-  auto items = co_await fetch_all_likes();
-  if (!items) co_return std::unexpected(std::move(items.error()));
-  co_return liked_tracks_of(std::move(*items));
+  co_return tracks;
 }
 
 asio::awaitable<Result<std::vector<std::uint64_t>>> SoundCloud::liked_track_ids() {
   auto items = co_await fetch_all_likes();
   if (!items) co_return std::unexpected(std::move(items.error()));
-  co_return liked_ids_of(*items);
+  std::vector<std::uint64_t> ids;
+  ids.reserve(items->size());
+  for (const auto& item : *items) {
+    if (const auto* like = std::get_if<trackwire::TrackLike>(&item)) ids.push_back(like->track.id);
+  }
+  co_return ids;
+}
+
+asio::awaitable<Result<SoundCloud::LikedTracks>> SoundCloud::liked_tracks() {
+  auto user = co_await me_id();
+  if (!user) co_return std::unexpected(std::move(user.error()));
+  LikedTracks liked;
+  std::size_t items = 0;
+  auto pages = co_await page_through(
+      *service_client_, hosts_.api_base, fmt::format("/users/{}/likes?limit=200", *user),
+      kLikesPager, [&liked, &items](const json::value& element) {
+        auto item = trackwire::read_like_item(element);
+        if (!item) return;  // skipped, as fetch_all_likes does
+        ++items;
+        auto* like = std::get_if<trackwire::TrackLike>(&*item);
+        if (like == nullptr) return;
+        liked.ids.push_back(like->track.id);
+        liked.tracks.push_back(Track::from_raw(std::move(like->track)));
+      });
+  if (!pages) co_return std::unexpected(std::move(pages.error()));
+  logger()->debug("fetch_all_likes: {} items across {} page(s)", items, *pages);
+  co_return liked;
 }
 
 asio::awaitable<Result<std::vector<std::uint64_t>>> SoundCloud::reposted_track_ids() {

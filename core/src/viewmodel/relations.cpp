@@ -6,19 +6,23 @@ namespace tolvena {
 namespace {
 
 struct LikesData {
-  std::vector<Track> tracks;
+  std::vector<TrackInfo> tracks;
   std::vector<std::uint64_t> ids;
 };
 
 // The track list and the id set from one paging run: `likes` and
 // `liked_track_ids` side by side would page through the same collection
 // twice, doubling the requests of the largest read the app makes. Both would
-// report the same error, which is the one reported here.
+// report the same error, which is the one reported here. The rows are made
+// here, on the worker, so that publishing only moves them into the state.
 asio::awaitable<Result<LikesData>> fetch_likes(std::shared_ptr<SoundCloud> sc) {
-  auto items = co_await sc->fetch_all_likes();
-  if (!items) co_return std::unexpected(std::move(items.error()));
-  auto ids = SoundCloud::liked_ids_of(*items);
-  co_return LikesData{SoundCloud::liked_tracks_of(std::move(*items)), std::move(ids)};
+  auto liked = co_await sc->liked_tracks();
+  if (!liked) co_return std::unexpected(std::move(liked.error()));
+  LikesData data;
+  data.ids = std::move(liked->ids);
+  data.tracks.reserve(liked->tracks.size());
+  for (auto& t : liked->tracks) data.tracks.push_back(info_from_track(std::move(t)));
+  co_return data;
 }
 
 }  // namespace
@@ -50,7 +54,7 @@ void LikesViewModel::dispatch(LikesCmd cmd) {
       shared_from_this(), "tolvena_core::viewmodel::likes", "likes refresh failed",
       [](const std::shared_ptr<SoundCloud>& sc) { return fetch_likes(sc); },
       [](LikesState& s, LikesData&& data) {
-        s.tracks = track_infos(data.tracks);
+        s.tracks = std::move(data.tracks);
         s.likedIds = std::move(data.ids);
       }));
 }

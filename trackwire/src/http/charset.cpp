@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 namespace trackwire::http {
 namespace {
@@ -70,8 +71,13 @@ std::string utf8_lossy(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t left = bytes.size();
   while (left > 0) {
-    // Copy runs of ASCII at once; JSON bodies are mostly ASCII.
+    // Copy runs of ASCII at once, found eight bytes at a time: JSON bodies are
+    // mostly ASCII, and every page passes through here.
     std::size_t ascii = 0;
+    for (std::uint64_t word = 0; ascii + 8 <= left; ascii += 8) {
+      std::memcpy(&word, p + ascii, 8);
+      if ((word & 0x8080808080808080ULL) != 0) break;
+    }
     while (ascii < left && p[ascii] < 0x80) ++ascii;
     out.append(reinterpret_cast<const char*>(p), ascii);
     p += ascii;

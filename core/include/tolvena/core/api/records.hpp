@@ -93,6 +93,8 @@ struct MeInfo {
 
 // What every track list, the queue and the player show of a track.
 TrackInfo info_from_track(const Track& track);
+// The same, taking the texts over from a track that is not needed any more.
+TrackInfo info_from_track(Track&& track);
 
 // Playlist summaries for the library. A track count beyond the 32-bit range
 // shows as the largest 32-bit count rather than wrapping around.

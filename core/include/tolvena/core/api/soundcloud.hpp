@@ -63,10 +63,15 @@ class SoundCloud {
   asio::awaitable<Result<std::vector<trackwire::LikeItem>>> fetch_all_likes();
   asio::awaitable<Result<std::vector<Track>>> likes();
   asio::awaitable<Result<std::vector<std::uint64_t>>> liked_track_ids();
-  // What `likes` and `liked_track_ids` keep of the items of one paging run,
-  // for a caller that needs both and pages through the collection once.
-  static std::vector<Track> liked_tracks_of(std::vector<trackwire::LikeItem> items);
-  static std::vector<std::uint64_t> liked_ids_of(const std::vector<trackwire::LikeItem>& items);
+  // What `likes` and `liked_track_ids` return, from one paging run: for a
+  // caller that needs both. Each page's likes are converted while the next
+  // page is on its way, and nothing else of them is kept. Fails as
+  // `fetch_all_likes` does.
+  struct LikedTracks {
+    std::vector<Track> tracks;
+    std::vector<std::uint64_t> ids;
+  };
+  asio::awaitable<Result<LikedTracks>> liked_tracks();
   asio::awaitable<Result<std::vector<std::uint64_t>>> reposted_track_ids();
   asio::awaitable<Result<Library>> library();
   asio::awaitable<Result<std::vector<Track>>> user_playlist_tracks(std::uint64_t playlist_id);
