@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -162,28 +163,33 @@ void BM_OneToggle(benchmark::State& state) {
 }
 BENCHMARK(BM_OneToggle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
-// The same writes, with the web player's headers, from one libcurl multi
-// handle; returns how many did not answer 2xx.
+using Easy = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+using Multi = std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)>;
+using Headers = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
+
+// The same writes, with the headers the stand-in checks, from one libcurl
+// multi handle; returns how many did not answer 2xx.
 int curl_writes(CURLM* multi, Fixture& f, const std::vector<std::uint64_t>& ids, bool desired) {
-  const auto& headers = f.session.auth_headers();
-  curl_slist* list = nullptr;
-  for (const auto& h : headers) list = curl_slist_append(list, h.c_str());
-  list = curl_slist_append(list, "Content-Type: application/json");
-  std::vector<CURL*> easies;
+  Headers headers(nullptr, &curl_slist_free_all);
+  for (const auto& h : f.session.auth_headers()) {
+    headers.reset(curl_slist_append(headers.release(), h.c_str()));
+  }
+  headers.reset(curl_slist_append(headers.release(), "Content-Type: application/json"));
+  std::vector<Easy> easies;
   for (auto id : ids) {
-    CURL* e = curl_easy_init();
+    Easy e(curl_easy_init(), &curl_easy_cleanup);
     const auto url = f.session.api_url("/users/" + std::to_string(f.session.user_id()) +
                                        "/track_likes/" + std::to_string(id));
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(e, CURLOPT_CAINFO, f.session.ca_file().c_str());
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
-    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, desired ? "PUT" : "DELETE");
-    if (desired) curl_easy_setopt(e, CURLOPT_POSTFIELDS, "{}");
+    curl_easy_setopt(e.get(), CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e.get(), CURLOPT_CAINFO, f.session.ca_file().c_str());
+    curl_easy_setopt(e.get(), CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(e.get(), CURLOPT_CUSTOMREQUEST, desired ? "PUT" : "DELETE");
+    if (desired) curl_easy_setopt(e.get(), CURLOPT_POSTFIELDS, "{}");
     curl_easy_setopt(
-        e, CURLOPT_WRITEFUNCTION,
+        e.get(), CURLOPT_WRITEFUNCTION,
         +[](char*, std::size_t n, std::size_t m, void*) { return n * m; });
-    curl_multi_add_handle(multi, e);
-    easies.push_back(e);
+    curl_multi_add_handle(multi, e.get());
+    easies.push_back(std::move(e));
   }
   int running = 1;
   while (running > 0) {
@@ -191,14 +197,12 @@ int curl_writes(CURLM* multi, Fixture& f, const std::vector<std::uint64_t>& ids,
     if (running > 0) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
   }
   int failed = 0;
-  for (CURL* e : easies) {
+  for (const auto& e : easies) {
     long status = 0;
-    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(e.get(), CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299) ++failed;
-    curl_multi_remove_handle(multi, e);
-    curl_easy_cleanup(e);
+    curl_multi_remove_handle(multi, e.get());
   }
-  curl_slist_free_all(list);
   return failed;
 }
 
@@ -206,18 +210,17 @@ void BM_Toggles200CurlFloor(benchmark::State& state) {
   auto& f = fixture();
   const std::vector<std::uint64_t> ids(f.liked.begin(),
                                        f.liked.begin() + static_cast<std::ptrdiff_t>(kToggles));
-  CURLM* multi = curl_multi_init();
-  curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+  Multi multi(curl_multi_init(), &curl_multi_cleanup);
+  curl_multi_setopt(multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
   for (auto _ : state) {
     nanoseconds wall{};
     for (bool desired : {false, true}) {
       const auto t0 = steady_clock::now();
-      if (curl_writes(multi, f, ids, desired) != 0) state.SkipWithError("a write failed");
+      if (curl_writes(multi.get(), f, ids, desired) != 0) state.SkipWithError("a write failed");
       wall += steady_clock::now() - t0;
     }
     state.SetIterationTime(duration<double>(wall).count() / 2);
   }
-  curl_multi_cleanup(multi);
 }
 BENCHMARK(BM_Toggles200CurlFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
