@@ -2,6 +2,7 @@
 // The desktop's now-playing display and media keys.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "tolvena/pal/sinks.hpp"
@@ -22,6 +23,9 @@ class NowPlayingBackend {
   virtual void set_volume(double volume) = 0;
   // Removes the now-playing information entirely.
   virtual void clear_track() = 0;
+  // Called on the backend's own thread when the desktop asks to bring the
+  // player's window forward. Backends without such a request ignore it.
+  virtual void set_raise_handler(std::function<void()> /*handler*/) {}
 };
 
 }  // namespace tolvena

@@ -22,8 +22,7 @@ class MprisNowPlaying : public NowPlayingBackend {
   // logs a warning and only keeps its state.
   static std::shared_ptr<MprisNowPlaying> create();
 
-  // Called on the D-Bus thread when a desktop shell asks to raise the window.
-  virtual void set_raise_handler(std::function<void()> handler) = 0;
+  // The raise handler (NowPlayingBackend) runs on the D-Bus thread.
   // The bus name held; empty when not on a bus.
   virtual std::string bus_name() const = 0;
 };

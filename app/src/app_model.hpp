@@ -1,0 +1,167 @@
+#pragma once
+// The shell's root: it makes the one `Core`, a bridge per view model, wires
+// the desktop's media controls to the player, restores the previous queue
+// and keeps saving it, moves playback on when a track ends or fails, and
+// holds the shell's own state (the selected section, the sign-in sheet flag,
+// a self-clearing error message). Main thread only.
+
+#include <QtQml/qqmlregistration.h>
+
+#include <QObject>
+#include <QString>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "auth_bridge.hpp"
+#include "clock.hpp"
+#include "lane.hpp"
+#include "library_bridge.hpp"
+#include "list_bridge.hpp"
+#include "player_bridge.hpp"
+#include "queue_bridge.hpp"
+#include "reposts_bridge.hpp"
+#include "search_bridge.hpp"
+#include "tolvena/core/core.hpp"
+#include "tolvena/core/playback_restore.hpp"
+#include "tolvena/pal/now_playing_backend.hpp"
+#include "track_flags.hpp"
+#include "update_bridge.hpp"
+#include "weak_main.hpp"
+
+namespace tolvena::app {
+
+class AppModel : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by the application")
+  Q_PROPERTY(Section section READ section NOTIFY sectionChanged)
+  Q_PROPERTY(QString playlistKeyId READ playlistKeyId NOTIFY sectionChanged)
+  Q_PROPERTY(QString sectionTitle READ sectionTitle NOTIFY sectionTitleChanged)
+  Q_PROPERTY(bool showLogin READ showLogin WRITE setShowLogin NOTIFY showLoginChanged)
+  Q_PROPERTY(QString transientError READ transientError NOTIFY transientErrorChanged)
+  Q_PROPERTY(tolvena::app::ListBridge* stream READ stream CONSTANT)
+  Q_PROPERTY(tolvena::app::SearchBridge* search READ search CONSTANT)
+  Q_PROPERTY(tolvena::app::ListBridge* likes READ likes CONSTANT)
+  Q_PROPERTY(tolvena::app::RepostsBridge* reposts READ reposts CONSTANT)
+  Q_PROPERTY(tolvena::app::LibraryBridge* library READ library CONSTANT)
+  Q_PROPERTY(tolvena::app::QueueBridge* queue READ queue CONSTANT)
+  Q_PROPERTY(tolvena::app::AuthBridge* auth READ auth CONSTANT)
+  Q_PROPERTY(tolvena::app::PlayerBridge* player READ player CONSTANT)
+  Q_PROPERTY(tolvena::app::UpdateBridge* update READ update CONSTANT)
+
+ public:
+  enum class Section { Stream, Search, Likes, Queue, Playlist };
+  Q_ENUM(Section)
+
+  // How long a transient error stays on screen after its last message.
+  static constexpr std::chrono::milliseconds kErrorAutoDismiss{5000};
+  // The periodic save of the playback state.
+  static constexpr std::chrono::milliseconds kSaveInterval{10000};
+
+  // Builds everything in order. `clock` must outlive the model.
+  explicit AppModel(Clock& clock = system_clock(), QObject* parent = nullptr);
+  ~AppModel() override;
+
+  Section section() const { return section_; }
+  QString playlistKeyId() const { return playlist_key_id_; }
+  QString sectionTitle() const;
+  bool showLogin() const { return show_login_; }
+  void setShowLogin(bool show);
+  QString transientError() const { return transient_error_.value_or(QString()); }
+
+  ListBridge* stream() { return stream_.get(); }
+  SearchBridge* search() { return search_.get(); }
+  ListBridge* likes() { return likes_.get(); }
+  RepostsBridge* reposts() { return reposts_.get(); }
+  LibraryBridge* library() { return library_.get(); }
+  QueueBridge* queue() { return queue_.get(); }
+  AuthBridge* auth() { return auth_.get(); }
+  PlayerBridge* player() { return player_.get(); }
+  UpdateBridge* update() { return update_.get(); }
+  const std::shared_ptr<Core>& core() const { return core_; }
+
+  // The sidebar's selection; a playlist is named by its key id.
+  Q_INVOKABLE void selectSection(tolvena::app::AppModel::Section section);
+  Q_INVOKABLE void selectPlaylist(const QString& key_id);
+
+  // The cached bridge of a playlist, made (and loading) on first use. Null
+  // for a key id that names no playlist.
+  Q_INVOKABLE tolvena::app::ListBridge* playlistBridge(const QString& key_id);
+
+  // Playing from lists: the whole list becomes the queue, from `index`.
+  Q_INVOKABLE void playList(tolvena::app::TrackListModel* list, int index);
+  // A search result: the queue starts at the first result with its id.
+  Q_INVOKABLE void playSearchResult(int index);
+  // A queue row: jumps within the queue, which stays as it is.
+  Q_INVOKABLE void playQueueIndex(int index);
+  Q_INVOKABLE void skipForward();
+  Q_INVOKABLE void skipBackward();
+
+  Q_INVOKABLE void toggleLike(quint64 track_id, bool desired);
+  Q_INVOKABLE void toggleRepost(quint64 track_id, bool desired);
+  Q_INVOKABLE void signOut();
+
+  void showTransientError(const QString& message);
+  // Queues a save of the playback state on the background lane.
+  void persistPlaybackState();
+  void applyRestored(const RestoredPlaybackState& state);
+  void handleMediaCommand(const MediaCommand& cmd);
+
+  // Runs blocking work (disk, D-Bus) off the main thread, in order.
+  void runInBackground(std::function<void()> work) { lane_.run(std::move(work)); }
+  // Blocks until queued background work (saves, credential writes) is done.
+  void drainBackgroundWork() { lane_.drain(); }
+
+ signals:
+  void sectionChanged();
+  void sectionTitleChanged();
+  void showLoginChanged();
+  void transientErrorChanged();
+  // The desktop asked for the main window (MPRIS Raise).
+  void raiseRequested();
+
+ private:
+  void on_player_state(const PlayerState& s);
+  void advance_forward();
+  void step_and_play(std::optional<std::uint32_t> index);
+  void push_now_playing();
+  void attach_now_playing(std::shared_ptr<NowPlayingBackend> now_playing);
+  // The queued track at `index`, checked against the cached queue.
+  std::optional<std::uint64_t> queued_id(std::uint32_t index) const;
+
+  // Declared first so it goes last: saves queued by the members below land.
+  Lane lane_{"tolvena-io"};
+  Clock& clock_;
+  std::shared_ptr<WeakMain> weak_;
+  std::shared_ptr<Core> core_;
+  TrackFlags flags_;
+
+  std::unique_ptr<StreamBridge> stream_;
+  std::unique_ptr<SearchBridge> search_;
+  std::unique_ptr<LikesBridge> likes_;
+  std::unique_ptr<RepostsBridge> reposts_;
+  std::unique_ptr<LibraryBridge> library_;
+  std::unique_ptr<QueueBridge> queue_;
+  std::unique_ptr<AuthBridge> auth_;
+  std::unique_ptr<PlayerBridge> player_;
+  std::unique_ptr<UpdateBridge> update_;
+  std::map<QString, std::unique_ptr<PlaylistBridge>> playlist_bridges_;
+
+  Section section_ = Section::Stream;
+  QString playlist_key_id_;
+  bool show_login_ = false;
+  std::optional<QString> transient_error_;
+  std::uint64_t error_gen_ = 0;
+  std::unique_ptr<Timer> error_timer_;
+  std::shared_ptr<NowPlayingBackend> now_playing_;
+  std::shared_ptr<MediaCommandSink> media_sink_;
+  std::shared_ptr<PlaybackRestoreObserver> restore_observer_;
+  std::unique_ptr<Timer> save_timer_;
+
+  std::optional<std::uint64_t> last_track_id_;
+  std::uint64_t last_eos_seq_ = 0;
+  std::uint64_t last_error_seq_ = 0;
+};
+
+}  // namespace tolvena::app

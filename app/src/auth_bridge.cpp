@@ -1,0 +1,43 @@
+#include "auth_bridge.hpp"
+
+namespace tolvena::app {
+
+AuthBridge::AuthBridge(Lane& lane, QObject* parent)
+    : QObject(parent), lane_(lane), bridge_(this, [this](const AuthState& s) { store(s); }) {}
+
+QString AuthBridge::username() const {
+  return state_.me ? QString::fromStdString(state_.me->username) : QString();
+}
+
+QString AuthBridge::avatarUrl() const {
+  return state_.me ? QString::fromStdString(state_.me->avatarUrl) : QString();
+}
+
+void AuthBridge::save_token(auth_cmd::saveToken cmd) {
+  dispatch_on_lane(std::move(cmd));
+}
+
+void AuthBridge::clearToken() {
+  dispatch_on_lane(auth_cmd::clearToken{});
+}
+
+void AuthBridge::refreshMe() {
+  // Runs on the core's workers; returns at once.
+  bridge_.with_vm([](AuthViewModel& vm) { vm.dispatch(auth_cmd::refreshMe{}); });
+}
+
+void AuthBridge::dispatch_on_lane(AuthCmd cmd) {
+  bridge_.with_vm([this, cmd = std::move(cmd)](AuthViewModel& vm) {
+    lane_.run([vm = vm.shared_from_this(), cmd] { vm->dispatch(cmd); });
+  });
+}
+
+void AuthBridge::store(const AuthState& s) {
+  const bool authed_changed = s.authed != state_.authed;
+  const bool profile_changed = s.me != state_.me;
+  state_ = s;
+  if (authed_changed) Q_EMIT authedChanged();
+  if (profile_changed) Q_EMIT profileChanged();
+}
+
+}  // namespace tolvena::app

@@ -1,0 +1,27 @@
+#include "list_bridge.hpp"
+
+namespace tolvena::app {
+
+ListBridge::ListBridge(const TrackFlags* flags, QObject* parent)
+    : QObject(parent), tracks_(flags, this) {}
+
+void ListBridge::refresh() {
+  if (refresh_) refresh_();
+}
+
+void ListBridge::store_list(const TrackList& tracks, bool loading,
+                            const std::optional<std::string>& error) {
+  tracks_.set_tracks(tracks);
+  if (assign(loading_, loading)) Q_EMIT loadingChanged();
+  if (assign(error_, error ? QString::fromStdString(*error) : QString())) Q_EMIT errorChanged();
+}
+
+LikesBridge::LikesBridge(TrackFlags* flags, std::shared_ptr<LikesViewModel> vm, QObject* parent)
+    : ViewModelListBridge(flags, std::move(vm), parent,
+                          [flags](const LikesState& s) { flags->set_liked(s.likedIds); }) {}
+
+void LikesBridge::toggle(std::uint64_t track_id, bool desired) {
+  vm()->dispatch(relation_cmd::toggle{.trackId = track_id, .desired = desired});
+}
+
+}  // namespace tolvena::app

@@ -1,0 +1,109 @@
+#pragma once
+// The bridges of the screens that list tracks with a loading flag and an
+// error: the stream, the likes and each playlist. QML reads `tracks` (a
+// keyed list model), `loading` and `error`, each with its own change signal,
+// and calls `refresh`.
+
+#include <QtQml/qqmlregistration.h>
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "bridge.hpp"
+#include "tolvena/core/viewmodel/library.hpp"
+#include "tolvena/core/viewmodel/relations.hpp"
+#include "tolvena/core/viewmodel/stream.hpp"
+#include "track_list_model.hpp"
+
+namespace tolvena::app {
+
+class ListBridge : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by the application")
+  Q_PROPERTY(tolvena::app::TrackListModel* tracks READ tracks CONSTANT)
+  Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+  Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+
+ public:
+  ListBridge(const TrackFlags* flags, QObject* parent);
+
+  TrackListModel* tracks() { return &tracks_; }
+  bool loading() const { return loading_; }
+  QString error() const { return error_; }
+
+  Q_INVOKABLE void refresh();
+
+ signals:
+  void loadingChanged();
+  void errorChanged();
+
+ protected:
+  void store_list(const TrackList& tracks, bool loading, const std::optional<std::string>& error);
+  std::function<void()> refresh_;
+
+ private:
+  TrackListModel tracks_;
+  bool loading_ = false;
+  QString error_;
+};
+
+// The refresh command of each list view model.
+template <class VM>
+struct RefreshOf;
+template <>
+struct RefreshOf<StreamViewModel> {
+  using type = stream_cmd::refresh;
+};
+template <>
+struct RefreshOf<PlaylistViewModel> {
+  using type = playlist_cmd::refresh;
+};
+template <>
+struct RefreshOf<LikesViewModel> {
+  using type = relation_cmd::refresh;
+};
+
+// A list bridge over one view model. `on_store` sees each state after the
+// list has taken it (the likes bridge passes its liked ids on there).
+template <class VM>
+class ViewModelListBridge : public ListBridge {
+ public:
+  using State = typename VM::StateType;
+
+  ViewModelListBridge(const TrackFlags* flags, std::shared_ptr<VM> vm, QObject* parent,
+                      std::function<void(const State&)> on_store = {})
+      : ListBridge(flags, parent),
+        on_store_(std::move(on_store)),
+        bridge_(this, [this](const State& s) {
+          store_list(s.tracks, s.loading, s.error);
+          if (on_store_) on_store_(s);
+        }) {
+    refresh_ = [this] {
+      bridge_.with_vm([](VM& model) { model.dispatch(typename RefreshOf<VM>::type{}); });
+    };
+    bridge_.attach(std::move(vm));
+  }
+
+  const std::shared_ptr<VM>& vm() const { return bridge_.vm(); }
+
+ private:
+  std::function<void(const State&)> on_store_;
+  Bridge<VM> bridge_;
+};
+
+using StreamBridge = ViewModelListBridge<StreamViewModel>;
+using PlaylistBridge = ViewModelListBridge<PlaylistViewModel>;
+
+// The likes: a list bridge whose liked ids feed every list's liked role.
+class LikesBridge : public ViewModelListBridge<LikesViewModel> {
+ public:
+  LikesBridge(TrackFlags* flags, std::shared_ptr<LikesViewModel> vm, QObject* parent);
+  // Likes or unlikes a track at once; the write runs in the background.
+  void toggle(std::uint64_t track_id, bool desired);
+};
+
+}  // namespace tolvena::app

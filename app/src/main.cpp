@@ -1,0 +1,72 @@
+// The `tolvena` program: the desktop application on Qt Quick.
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QIcon>
+#include <QQmlApplicationEngine>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app_id.hpp"
+#include "app_model.hpp"
+#include "process_entry.hpp"
+#include "qt_log.hpp"
+#include "single_instance.hpp"
+#include "termination.hpp"
+#include "window_life.hpp"
+
+Q_IMPORT_QML_PLUGIN(TolvenaPlugin)
+
+int main(int argc, char** argv) {
+  using namespace tolvena::app;
+  if (wants_version(argc, argv)) {
+    std::printf("%s\n", TOLVENA_VERSION);
+    return 0;
+  }
+  if (auto message = missing_display_message()) {
+    std::fprintf(stderr, "%s\n", message->c_str());
+    return 1;
+  }
+  forward_qt_messages();
+  // The sign-in web view shares Qt Quick's graphics contexts; this must be
+  // set before the application object exists.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // Chromium's sandbox cannot run as root (CI, containers); for everyone
+  // else it stays on.
+  if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QString::fromLatin1(kAppName));
+  QApplication::setApplicationDisplayName(QStringLiteral("Tolvena"));
+  QApplication::setApplicationVersion(QStringLiteral(TOLVENA_VERSION));
+  QApplication::setDesktopFileName(QString::fromLatin1(kAppId));
+  QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(kAppId),
+                                               QIcon(QStringLiteral(":/Tolvena/icons/app.svg"))));
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  SingleInstance instance;
+  if (instance.claim() == SingleInstance::Outcome::handed_over) return 0;
+
+  QQuickStyle::setStyle(QStringLiteral("Fusion"));
+
+  quit_on_termination_signals(&app);
+
+  AppModel model;
+  WindowLife life(model, true);
+  QObject::connect(&instance, &SingleInstance::activated, &life, &WindowLife::showMainWindow);
+  QObject::connect(&model, &AppModel::raiseRequested, &life, &WindowLife::showMainWindow);
+
+  QQmlApplicationEngine engine;
+  qmlRegisterSingletonInstance("Tolvena", 1, 0, "App", &model);
+  qmlRegisterSingletonInstance("Tolvena", 1, 0, "Shell", &life);
+  engine.load(QUrl(QStringLiteral("qrc:/Tolvena/qml/Main.qml")));
+  if (engine.rootObjects().isEmpty()) return 1;
+  life.set_window(qobject_cast<QWindow*>(engine.rootObjects().constFirst()));
+
+  return app.exec();
+}

@@ -1,0 +1,25 @@
+#include "reposts_bridge.hpp"
+
+namespace tolvena::app {
+
+RepostsBridge::RepostsBridge(TrackFlags* flags, std::shared_ptr<RepostsViewModel> vm,
+                             QObject* parent)
+    : QObject(parent), flags_(flags), bridge_(this, [this](const RepostsState& s) { store(s); }) {
+  bridge_.attach(std::move(vm));
+}
+
+void RepostsBridge::refresh() {
+  vm()->dispatch(relation_cmd::refresh{});
+}
+
+void RepostsBridge::toggle(std::uint64_t track_id, bool desired) {
+  vm()->dispatch(relation_cmd::toggle{.trackId = track_id, .desired = desired});
+}
+
+void RepostsBridge::store(const RepostsState& s) {
+  flags_->set_reposted(s.ids);
+  if (assign(loading_, s.loading)) Q_EMIT loadingChanged();
+  if (assign(error_, s.error ? QString::fromStdString(*s.error) : QString())) Q_EMIT errorChanged();
+}
+
+}  // namespace tolvena::app

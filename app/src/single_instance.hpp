@@ -1,0 +1,36 @@
+#pragma once
+// One Tolvena per user session. The first process owns the application id on
+// the session bus and serves `org.freedesktop.Application`; a second process
+// asks the first to activate (show its window) and then exits.
+
+#include <QObject>
+#include <QVariantMap>
+
+namespace tolvena::app {
+
+class SingleInstance : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
+
+ public:
+  enum class Outcome {
+    primary,      // this process is the instance
+    handed_over,  // another instance took the request; exit now
+    no_bus,       // no session bus: nothing to coordinate with
+  };
+
+  using QObject::QObject;
+  // Blocking D-Bus calls, made once before any window exists.
+  Outcome claim();
+
+ public slots:
+  Q_SCRIPTABLE void Activate(const QVariantMap& platform_data);
+  Q_SCRIPTABLE void Open(const QStringList& uris, const QVariantMap& platform_data);
+  Q_SCRIPTABLE void ActivateAction(const QString& name, const QVariantList& parameter,
+                                   const QVariantMap& platform_data);
+
+ signals:
+  void activated();
+};
+
+}  // namespace tolvena::app

@@ -1,0 +1,75 @@
+#pragma once
+// The one list model every track list uses (stream, likes, search results,
+// playlists, the queue). Rows are keyed by track id: a new list is applied as
+// the rows inserted, removed, moved and changed, so a view keeps its scroll
+// position and selection; the very same shared list costs nothing. Liked,
+// reposted and playing are roles read from the shared `TrackFlags`.
+
+#include <QtQml/qqmlregistration.h>
+
+#include <QAbstractListModel>
+#include <QVariantMap>
+#include <cstdint>
+#include <vector>
+
+#include "tolvena/core/records.hpp"
+#include "track_flags.hpp"
+
+namespace tolvena::app {
+
+class TrackListModel : public QAbstractListModel {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by the application")
+  Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+ public:
+  enum Role {
+    IdRole = Qt::UserRole + 1,
+    TitleRole,
+    ArtistRole,
+    ArtworkUrlRole,
+    PermalinkUrlRole,
+    DurationMsRole,
+    DurationHumanRole,
+    DrmProtectedRole,
+    LikedRole,
+    RepostedRole,
+    PlayingRole,
+  };
+  Q_ENUM(Role)
+
+  // Lists that differ by more than this many insertions and removals are
+  // replaced with a reset: past it, the diff costs more than it saves.
+  static constexpr std::size_t kMaxEdits = 2000;
+
+  TrackListModel(const TrackFlags* flags, QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QHash<int, QByteArray> roleNames() const override;
+  int count() const { return static_cast<int>(rows_.size()); }
+
+  // Applies a new list by difference (main thread).
+  void set_tracks(const TrackList& tracks);
+  const TrackList& tracks() const { return tracks_; }
+
+  // Every role of one row by name, for context menus; empty when out of range.
+  Q_INVOKABLE QVariantMap get(int row) const;
+
+ signals:
+  void countChanged();
+
+ private:
+  void reset_to(const TrackList& tracks);
+  void flags_changed(TrackFlags::Flag flag, const QList<quint64>& ids);
+  void emit_changed_rows(const std::vector<int>& rows, const QList<int>& roles);
+
+  const TrackFlags* flags_;
+  TrackList tracks_;
+  // What each row shows; points into `tracks_` (into the old list as well
+  // while a new one is being applied).
+  std::vector<const TrackInfo*> rows_;
+};
+
+}  // namespace tolvena::app
