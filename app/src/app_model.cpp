@@ -1,6 +1,8 @@
 #include "app_model.hpp"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include "links.hpp"
 #include "tolvena/core/viewmodel/library.hpp"
@@ -223,6 +225,25 @@ void AppModel::skipForward() {
 
 void AppModel::skipBackward() {
   step_and_play(queue_->vm()->prev_playable_index());
+}
+
+QString AppModel::artistUrl(const QString& permalink_url) const {
+  return artist_url(permalink_url);
+}
+
+QString AppModel::trackLink(quint64 track_id) const {
+  return track_link(track_id);
+}
+
+QString AppModel::playlistLink(const QString& key_id) const {
+  auto key = parse_playlist_key_id(key_id);
+  return key ? playlist_link(*key) : QString();
+}
+
+void AppModel::copyToClipboard(const QString& text) const {
+  auto* clipboard = QGuiApplication::clipboard();
+  clipboard->clear();
+  clipboard->setText(text);
 }
 
 void AppModel::toggleLike(quint64 track_id, bool desired) {

@@ -98,6 +98,12 @@ class AppModel : public QObject {
   Q_INVOKABLE void skipForward();
   Q_INVOKABLE void skipBackward();
 
+  // Context menu addresses and the clipboard.
+  Q_INVOKABLE QString artistUrl(const QString& permalink_url) const;
+  Q_INVOKABLE QString trackLink(quint64 track_id) const;
+  Q_INVOKABLE QString playlistLink(const QString& key_id) const;
+  Q_INVOKABLE void copyToClipboard(const QString& text) const;
+
   Q_INVOKABLE void toggleLike(quint64 track_id, bool desired);
   Q_INVOKABLE void toggleRepost(quint64 track_id, bool desired);
   Q_INVOKABLE void signOut();
