@@ -17,6 +17,29 @@ void AuthBridge::save_token(auth_cmd::saveToken cmd) {
   dispatch_on_lane(std::move(cmd));
 }
 
+void AuthBridge::saveToken(const QString& token, const QVariant& expires,
+                           const QVariantList& cookies) {
+  auth_cmd::saveToken cmd{.token = token.toStdString()};
+  if (expires.isValid() && !expires.isNull()) cmd.expiresRfc3339 = expires.toString().toStdString();
+  for (const auto& item : cookies) {
+    const auto map = item.toMap();
+    CookieRecord cookie{.name = map.value("name").toString().toStdString(),
+                        .value = map.value("value").toString().toStdString()};
+    auto text = [&](const char* key) -> std::optional<std::string> {
+      const auto v = map.value(key);
+      if (!v.isValid() || v.isNull()) return std::nullopt;
+      return v.toString().toStdString();
+    };
+    cookie.domain = text("domain");
+    cookie.path = text("path");
+    if (const auto v = map.value("expires"); v.isValid() && !v.isNull()) {
+      cookie.expires = v.toLongLong();
+    }
+    cmd.cookies.push_back(std::move(cookie));
+  }
+  save_token(std::move(cmd));
+}
+
 void AuthBridge::clearToken() {
   dispatch_on_lane(auth_cmd::clearToken{});
 }

@@ -38,6 +38,11 @@ class AuthBridge : public QObject {
   void attach(std::shared_ptr<AuthViewModel> vm) { bridge_.attach(std::move(vm)); }
 
   void save_token(auth_cmd::saveToken cmd);
+  // The sign-in sheet's capture: `expires` is an RFC 3339 text or null;
+  // each cookie a map of name, value, domain, path and expires (Unix
+  // seconds, or null for a session cookie).
+  Q_INVOKABLE void saveToken(const QString& token, const QVariant& expires,
+                             const QVariantList& cookies);
   Q_INVOKABLE void clearToken();
   Q_INVOKABLE void refreshMe();
 
