@@ -47,6 +47,7 @@ SingleInstance::Outcome SingleInstance::claim() {
 }
 
 void SingleInstance::Activate(const QVariantMap&) {
+  logger()->info("another launch asked for the main window");
   Q_EMIT activated();
 }
 

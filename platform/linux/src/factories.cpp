@@ -1,6 +1,9 @@
 // The platform factories for Linux.
 #include "tolvena/pal/factories.hpp"
 
+#include <cstdlib>
+#include <string_view>
+
 #include "tolvena/platform/desktop_notifications.hpp"
 #include "tolvena/platform/gstreamer_backend.hpp"
 #include "tolvena/platform/linux_keychain.hpp"
@@ -8,6 +11,26 @@
 #include "tolvena/platform/secret_service_store.hpp"
 
 namespace tolvena {
+namespace {
+
+// A primary store that holds nothing and takes nothing, so that every secret
+// goes to the private files: for a demo or a test that must not touch the
+// user's real keyring.
+class NoSecretStore final : public platform::SecretStore {
+ public:
+  platform::SecretRead read(const std::string&, const std::string&) override {
+    return platform::SecretRead::missing();
+  }
+  bool write(const std::string&, const std::string&, const std::string&) override { return false; }
+  void remove(const std::string&, const std::string&) override {}
+};
+
+bool files_only() {
+  const char* choice = std::getenv("TOLVENA_SECRET_STORE");
+  return choice && std::string_view(choice) == "file";
+}
+
+}  // namespace
 
 std::shared_ptr<PlayerBackend> make_player_backend() {
   return platform::GStreamerBackend::create();
@@ -18,8 +41,13 @@ std::shared_ptr<NowPlayingBackend> make_now_playing() {
 }
 
 std::shared_ptr<KeychainBackend> make_keychain_backend() {
-  return std::make_shared<platform::LinuxKeychain>(std::make_unique<platform::SecretServiceStore>(),
-                                                   platform::FileKeychain());
+  std::unique_ptr<platform::SecretStore> primary;
+  if (files_only()) {
+    primary = std::make_unique<NoSecretStore>();
+  } else {
+    primary = std::make_unique<platform::SecretServiceStore>();
+  }
+  return std::make_shared<platform::LinuxKeychain>(std::move(primary), platform::FileKeychain());
 }
 
 std::shared_ptr<Notifications> make_notifications() {

@@ -126,6 +126,21 @@ TEST(SecretServiceKeychainTest, WithoutASecretServiceTheFileStoreAnswersPrivatel
   EXPECT_FALSE(fs::exists(entry_file(kAccount)));
 }
 
+TEST(SecretServiceKeychainTest, FilesOnlyLeavesTheKeyringAlone) {
+  // A demo's choice: the keyring is there, and must stay untouched.
+  secret_tool_store(kAccount, "the user's own");
+  ::setenv("TOLVENA_SECRET_STORE", "file", 1);
+  auto keychain = make_keychain_backend();
+  EXPECT_EQ(keychain->read(kService, kAccount), std::nullopt);
+  keychain->write(kService, kAccount, "demo-token");
+  EXPECT_EQ(keychain->read(kService, kAccount), "demo-token");
+  EXPECT_EQ(mode_of(entry_file(kAccount)), 0600u);
+  keychain->remove(kService, kAccount);
+  ::unsetenv("TOLVENA_SECRET_STORE");
+  EXPECT_FALSE(fs::exists(entry_file(kAccount)));
+  EXPECT_EQ(secret_tool_lookup(kAccount), "the user's own");
+}
+
 // A preferred store whose answers the test sets, for the rules that the real
 // keyring cannot be made to show on demand (refused writes, unreadable store).
 class ScriptedStore : public SecretStore {

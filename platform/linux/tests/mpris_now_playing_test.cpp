@@ -291,7 +291,7 @@ TEST_F(MprisTest, RootInterfaceIdentifiesAndRaises) {
     return client.get_property(MprisNowPlaying::kBusName, kPath, "org.mpris.MediaPlayer2", name);
   };
   EXPECT_STREQ(g_variant_get_string(root("Identity").get(), nullptr), "tolvena");
-  EXPECT_STREQ(g_variant_get_string(root("DesktopEntry").get(), nullptr), "tolvena");
+  EXPECT_STREQ(g_variant_get_string(root("DesktopEntry").get(), nullptr), "io.vardell.Tolvena");
   EXPECT_TRUE(g_variant_get_boolean(root("CanRaise").get()));
   EXPECT_FALSE(g_variant_get_boolean(root("CanQuit").get()));
 

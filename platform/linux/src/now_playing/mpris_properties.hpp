@@ -19,7 +19,8 @@ inline constexpr const char* kObjectPath = "/org/mpris/MediaPlayer2";
 inline constexpr const char* kRootInterface = "org.mpris.MediaPlayer2";
 inline constexpr const char* kPlayerInterface = "org.mpris.MediaPlayer2.Player";
 inline constexpr const char* kIdentity = "tolvena";
-inline constexpr const char* kDesktopEntry = "tolvena";
+// The desktop file's name without ".desktop": the application id.
+inline constexpr const char* kDesktopEntry = "io.vardell.Tolvena";
 
 // What is shown.
 struct Shown {
