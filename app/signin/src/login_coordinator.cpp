@@ -1,0 +1,202 @@
+#include "login_coordinator.hpp"
+
+#include <QFile>
+#include <QFuture>
+#include <QLoggingCategory>
+#include <QQmlEngine>
+#include <QSslCertificate>
+#include <QWebEngineCookieStore>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "trust.hpp"
+
+Q_LOGGING_CATEGORY(lcSignIn, "tolvena.signin", QtInfoMsg)
+
+namespace tolvena::signin {
+namespace {
+
+QUrl web_origin() {
+  const QByteArray configured = qgetenv("TOLVENA_WEB_ORIGIN");
+  return QUrl(configured.isEmpty() ? QStringLiteral("https://soundcloud.com")
+                                   : QString::fromUtf8(configured));
+}
+
+WebCookie to_web_cookie(const QNetworkCookie& cookie) {
+  WebCookie out{.name = cookie.name().toStdString(),
+                .value = cookie.value().toStdString(),
+                .domain = cookie.domain().toStdString(),
+                .path = cookie.path().toStdString()};
+  if (!cookie.isSessionCookie()) out.expires_ms = cookie.expirationDate().toMSecsSinceEpoch();
+  return out;
+}
+
+QVariantList to_variant(const std::vector<CapturedCookie>& cookies) {
+  QVariantList out;
+  for (const auto& c : cookies) {
+    out.push_back(QVariantMap{
+        {QStringLiteral("name"), QString::fromStdString(c.name)},
+        {QStringLiteral("value"), QString::fromStdString(c.value)},
+        {QStringLiteral("domain"), QString::fromStdString(c.domain)},
+        {QStringLiteral("path"), QString::fromStdString(c.path)},
+        {QStringLiteral("expires"), c.expires_s
+                                        ? QVariant::fromValue(static_cast<qint64>(*c.expires_s))
+                                        : QVariant::fromValue(nullptr)},
+    });
+  }
+  return out;
+}
+
+// Runs on a pool thread: the bundle is read from disk there.
+TrustVerdict check_chain(const QString& bundle_path, const std::vector<std::string>& chain,
+                         const std::string& host) {
+  QFile file(bundle_path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    return {false,
+            "cannot read " + bundle_path.toStdString() + ": " + file.errorString().toStdString()};
+  }
+  const QByteArray pem = file.readAll();
+  return verify_server_chain(
+      std::string_view(pem.constData(), static_cast<std::size_t>(pem.size())), chain, host);
+}
+
+}  // namespace
+
+LoginCoordinator::LoginCoordinator(QObject* parent)
+    : QObject(parent),
+      profile_(new QQuickWebEngineProfile()),
+      ca_bundle_path_(qEnvironmentVariable("TOLVENA_CA_BUNDLE")),
+      capture_(web_origin().host().toStdString()) {
+  // No storage name: a profile of its own in memory, gone with this sheet.
+  profile_->setOffTheRecord(true);
+  profile_->setHttpUserAgent(QString::fromLatin1(kUserAgent));
+  QQmlEngine::setObjectOwnership(profile_, QQmlEngine::CppOwnership);
+
+  sign_in_url_ = web_origin();
+  sign_in_url_.setPath(QStringLiteral("/signin"));
+  if (capture_.host().empty()) {
+    qCWarning(lcSignIn) << "the web origin" << web_origin().toString()
+                        << "names no host: no token can be captured";
+  }
+
+  auto* store = profile_->cookieStore();
+  connect(store, &QWebEngineCookieStore::cookieAdded, this, &LoginCoordinator::onCookieAdded);
+  connect(store, &QWebEngineCookieStore::cookieRemoved, this, &LoginCoordinator::onCookieRemoved);
+
+  load_timer_.setSingleShot(true);
+  connect(&load_timer_, &QTimer::timeout, this, &LoginCoordinator::onLoadTimeout);
+}
+
+LoginCoordinator::~LoginCoordinator() {
+  // The sheet's web views may outlive this object by a moment while the
+  // sheet is torn down; the engine wants its pages gone before their
+  // profile, so the profile goes on the next turn of the event loop.
+  profile_->cookieStore()->disconnect(this);
+  profile_->deleteLater();
+}
+
+void LoginCoordinator::setLoadTimeoutMs(int ms) {
+  if (ms == load_timeout_ms_) return;
+  load_timeout_ms_ = ms;
+  Q_EMIT loadTimeoutMsChanged();
+}
+
+void LoginCoordinator::watch(QObject* view) {
+  if (!view) return;
+  const bool ok =
+      connect(view, SIGNAL(urlChanged()), this, SLOT(scan())) &&
+      connect(view, SIGNAL(loadingChanged(QWebEngineLoadingInfo)), this, SLOT(scan())) &&
+      connect(view, SIGNAL(navigationRequested(QWebEngineNavigationRequest*)), this,
+              SLOT(scan())) &&
+      connect(view, SIGNAL(certificateError(QWebEngineCertificateError)), this,
+              SLOT(onCertificateError(QWebEngineCertificateError)));
+  if (!ok) qCWarning(lcSignIn) << "not a web view:" << view;
+}
+
+void LoginCoordinator::start(QObject* view) {
+  if (!view) return;
+  main_view_ = view;
+  watch(view);
+  connect(view, SIGNAL(loadingChanged(QWebEngineLoadingInfo)), this,
+          SLOT(onMainLoadingChanged(QWebEngineLoadingInfo)));
+  scan();
+  timed_out_ = false;
+  load_timer_.start(load_timeout_ms_);
+  view->setProperty("url", sign_in_url_);
+}
+
+void LoginCoordinator::scan() {
+  auto result = capture_.scan(mirror_.cookies());
+  for (const auto& line : result.log_lines)
+    qCInfo(lcSignIn).noquote() << QString::fromStdString(line);
+  if (!result.capture) return;
+
+  Q_EMIT capturedChanged();
+  const QString token = QString::fromStdString(result.capture->token);
+  const QVariant expires = result.capture->expires_rfc3339
+                               ? QVariant(QString::fromStdString(*result.capture->expires_rfc3339))
+                               : QVariant::fromValue(nullptr);
+  const QVariantList cookies = to_variant(result.capture->cookies);
+  QMetaObject::invokeMethod(
+      this, [this, token, expires, cookies] { Q_EMIT tokenCaptured(token, expires, cookies); },
+      Qt::QueuedConnection);
+}
+
+void LoginCoordinator::onCookieAdded(const QNetworkCookie& cookie) {
+  mirror_.add(to_web_cookie(cookie));
+  scan();
+}
+
+void LoginCoordinator::onCookieRemoved(const QNetworkCookie& cookie) {
+  mirror_.remove(to_web_cookie(cookie));
+}
+
+void LoginCoordinator::onCertificateError(const QWebEngineCertificateError& reported) {
+  QWebEngineCertificateError error = reported;
+  const QString host = error.url().host();
+  // Only an authority the browser does not know can be vouched for by the
+  // bundle; an expired, revoked or misnamed certificate is refused as a
+  // browser would refuse it.
+  if (ca_bundle_path_.isEmpty() ||
+      error.type() != QWebEngineCertificateError::CertificateAuthorityInvalid ||
+      !error.isOverridable()) {
+    qCWarning(lcSignIn).noquote() << "refused the certificate of" << host << "-"
+                                  << error.description();
+    error.rejectCertificate();
+    return;
+  }
+
+  error.defer();
+  std::vector<std::string> chain;
+  for (const auto& cert : error.certificateChain()) chain.push_back(cert.toDer().toStdString());
+  const auto id = ++next_pending_;
+  pending_.emplace(id, error);
+  QtConcurrent::run(check_chain, ca_bundle_path_, std::move(chain), host.toStdString())
+      .then(this, [this, id, host](const TrustVerdict& verdict) {
+        const auto it = pending_.find(id);
+        if (it == pending_.end()) return;
+        if (verdict.trusted) {
+          qCInfo(lcSignIn).noquote()
+              << "trusted the certificate of" << host << "through" << ca_bundle_path_;
+          it->second.acceptCertificate();
+        } else {
+          qCWarning(lcSignIn).noquote() << "refused the certificate of" << host << "-"
+                                        << QString::fromStdString(verdict.reason);
+          it->second.rejectCertificate();
+        }
+        pending_.erase(it);
+      });
+}
+
+void LoginCoordinator::onMainLoadingChanged(const QWebEngineLoadingInfo& info) {
+  if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus) load_timer_.stop();
+}
+
+void LoginCoordinator::onLoadTimeout() {
+  qCWarning(lcSignIn).noquote() << "the sign-in page did not load within"
+                                << load_timeout_ms_ / 1000.0 << "s:" << sign_in_url_.toString();
+  if (main_view_) QMetaObject::invokeMethod(main_view_, "stop");
+  timed_out_ = true;
+  Q_EMIT timedOutChanged();
+}
+
+}  // namespace tolvena::signin

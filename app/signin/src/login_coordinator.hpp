@@ -1,0 +1,97 @@
+#pragma once
+// One presentation of the sign-in sheet, as seen by the browser engine: a
+// fresh off-the-record profile (no cookies, cache or site data before, none
+// kept after), the scans of its cookie store that capture the service's
+// token, the sign-in page's load with its timeout, and the answer to
+// certificate errors. The sheet's web views and pop-ups hand themselves in
+// with `watch`; everything here runs on the main thread, and the only work
+// that touches the disk (reading the trusted bundle) runs on a pool thread.
+
+#include <QtQml/qqmlregistration.h>
+
+#include <QNetworkCookie>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QVariant>
+#include <QWebEngineCertificateError>
+#include <QWebEngineLoadingInfo>
+#include <QtWebEngineQuick/QQuickWebEngineProfile>
+#include <cstdint>
+#include <map>
+
+#include "capture.hpp"
+
+namespace tolvena::signin {
+
+class LoginCoordinator : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(QQuickWebEngineProfile* profile READ profile CONSTANT)
+  Q_PROPERTY(QUrl signInUrl READ signInUrl CONSTANT)
+  Q_PROPERTY(bool captured READ captured NOTIFY capturedChanged)
+  Q_PROPERTY(bool timedOut READ timedOut NOTIFY timedOutChanged)
+  Q_PROPERTY(
+      int loadTimeoutMs READ loadTimeoutMs WRITE setLoadTimeoutMs NOTIFY loadTimeoutMsChanged)
+
+ public:
+  // What the sign-in page sees as the browser, the service's own choice.
+  static constexpr const char* kUserAgent =
+      "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+      "Version/17.6 Safari/605.1.15";
+  static constexpr int kDefaultLoadTimeoutMs = 60'000;
+
+  explicit LoginCoordinator(QObject* parent = nullptr);
+  ~LoginCoordinator() override;
+
+  QQuickWebEngineProfile* profile() const { return profile_; }
+  QUrl signInUrl() const { return sign_in_url_; }
+  bool captured() const { return capture_.captured(); }
+  bool timedOut() const { return timed_out_; }
+  int loadTimeoutMs() const { return load_timeout_ms_; }
+  void setLoadTimeoutMs(int ms);
+
+  // Scans on every change a web view of this sheet reports (its address,
+  // each navigation, each load) and answers its certificate errors.
+  Q_INVOKABLE void watch(QObject* view);
+  // The sheet's own view: watched, scanned once, and sent to the sign-in
+  // page, which must finish loading within the timeout.
+  Q_INVOKABLE void start(QObject* view);
+  // Looks through the cookies for the token; captures it the first time.
+  Q_INVOKABLE void scan();
+
+ signals:
+  // The capture, once per sheet, from the event loop (never from inside a
+  // browser callback, so the receiver may close the sheet at once).
+  // `expires` is an RFC 3339 text or null; each cookie a map of name, value,
+  // domain, path and expires (Unix seconds, or null).
+  void tokenCaptured(const QString& token, const QVariant& expires, const QVariantList& cookies);
+  void capturedChanged();
+  void timedOutChanged();
+  void loadTimeoutMsChanged();
+
+ private slots:
+  void onCookieAdded(const QNetworkCookie& cookie);
+  void onCookieRemoved(const QNetworkCookie& cookie);
+  void onCertificateError(const QWebEngineCertificateError& error);
+  void onMainLoadingChanged(const QWebEngineLoadingInfo& info);
+
+ private:
+  void onLoadTimeout();
+
+  QQuickWebEngineProfile* profile_;
+  QUrl sign_in_url_;
+  QString ca_bundle_path_;
+  CookieMirror mirror_;
+  TokenCapture capture_;
+  QPointer<QObject> main_view_;
+  QTimer load_timer_;
+  int load_timeout_ms_ = kDefaultLoadTimeoutMs;
+  bool timed_out_ = false;
+  // Certificate errors waiting for the bundle to be read and checked.
+  std::map<std::uint64_t, QWebEngineCertificateError> pending_;
+  std::uint64_t next_pending_ = 0;
+};
+
+}  // namespace tolvena::signin
