@@ -2,8 +2,8 @@
 // real ListView:
 // - a delivery of a 10,000-track list that gained one track, through the
 //   bridge into the keyed list model, against the same delivery into a model
-//   that resets (what a list without keys must do), both with a frame
-//   rendered after the change and without;
+//   that resets (what a list without keys must do): the main thread's time,
+//   with the view catching up and with the models alone;
 // - a like toggle with 10,000 likes listed, from dispatch to the row's
 //   dataChanged, against a bare hand-off to the main thread, and the number
 //   of rows it touched.
@@ -13,8 +13,10 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlContext>
+#include <QQuickItem>
 #include <QQuickView>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "bridge.hpp"
@@ -43,6 +45,11 @@ TrackInfo make_track(std::uint64_t id) {
   return t;
 }
 
+}  // namespace
+
+namespace shell_bench {
+using namespace tolvena;
+
 // A list view model that publishes whatever list it is given.
 struct FeedState {
   TrackList tracks;
@@ -60,6 +67,18 @@ class FeedViewModel : public ViewModelBase<FeedState> {
     publish();
   }
 };
+
+}  // namespace shell_bench
+
+template <>
+struct tolvena::app::RefreshOf<shell_bench::FeedViewModel> {
+  using type = shell_bench::FeedRefresh;
+};
+
+namespace {
+
+using shell_bench::FeedState;
+using shell_bench::FeedViewModel;
 
 // What a model without keys does with every delivery: reset.
 class ResetModel : public QAbstractListModel {
@@ -85,6 +104,10 @@ class ResetModel : public QAbstractListModel {
   TrackList tracks_;
 };
 
+void drain() {
+  QCoreApplication::processEvents();
+}
+
 // A window showing a list model the way the track screens do.
 class ListWindow {
  public:
@@ -94,13 +117,33 @@ class ListWindow {
     view_.resize(900, 700);
     view_.setSource(QUrl(QStringLiteral("qrc:/bench/list.qml")));
     view_.show();
-    render();
+    benchmark::DoNotOptimize(view_.grabWindow());
   }
-  void render() { benchmark::DoNotOptimize(view_.grabWindow()); }
+  // The view catches up with the model: rows laid out, delegates made or
+  // dropped, as before the next frame.
+  void polish() { view_.rootObject()->ensurePolished(); }
+  // Scrolls half way down, where the change at the top is out of sight.
+  void scroll_to_middle() {
+    QMetaObject::invokeMethod(view_.rootObject(), "positionViewAtIndex", Q_ARG(int, kTracks / 2),
+                              Q_ARG(int, 0));
+    benchmark::DoNotOptimize(view_.grabWindow());
+  }
 
  private:
   QQuickView view_;
 };
+
+// Publishes on another thread, as the core does, and times only the main
+// thread taking the delivery in (plus, with a view, the view catching up).
+template <class Publish>
+void deliver_timed(benchmark::State& state, Publish publish, ListWindow* window) {
+  std::thread(publish).join();  // the delivery is queued once this returns
+  const auto start = std::chrono::steady_clock::now();
+  drain();
+  if (window) window->polish();
+  state.SetIterationTime(
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
 
 std::pair<TrackList, TrackList> two_lists() {
   std::vector<TrackInfo> base;
@@ -111,12 +154,8 @@ std::pair<TrackList, TrackList> two_lists() {
   return {TrackList(std::move(base)), TrackList(std::move(grown))};
 }
 
-void drain() {
-  QCoreApplication::processEvents();
-}
-
 void BM_KeyedDelivery(benchmark::State& state) {
-  const bool frames = state.range(0) != 0;
+  const bool shown = state.range(0) != 0;
   auto [base, grown] = two_lists();
   auto core = Core::create();
   auto vm = std::make_shared<FeedViewModel>(core);
@@ -124,20 +163,22 @@ void BM_KeyedDelivery(benchmark::State& state) {
   ViewModelListBridge<FeedViewModel> bridge(&flags, vm, nullptr);
   vm->publish_list(base);
   drain();
-  ListWindow window(bridge.tracks());
+  std::optional<ListWindow> window;
+  if (shown) window.emplace(bridge.tracks());
+  if (state.range(0) == 2) window->scroll_to_middle();
   bool flip = false;
   for (auto _ : state) {
     flip = !flip;
-    vm->publish_list(flip ? grown : base);  // one track more, or one less again
-    drain();
-    if (frames) window.render();
+    // One track more, or one less again.
+    deliver_timed(
+        state, [&] { vm->publish_list(flip ? grown : base); }, window ? &*window : nullptr);
   }
   if (bridge.tracks()->count() < kTracks) state.SkipWithError("the list was not delivered");
 }
-BENCHMARK(BM_KeyedDelivery)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyedDelivery)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_ResetDelivery(benchmark::State& state) {
-  const bool frames = state.range(0) != 0;
+  const bool shown = state.range(0) != 0;
   auto [base, grown] = two_lists();
   auto core = Core::create();
   auto vm = std::make_shared<FeedViewModel>(core);
@@ -147,16 +188,24 @@ void BM_ResetDelivery(benchmark::State& state) {
   bridge.attach(vm);
   vm->publish_list(base);
   drain();
-  ListWindow window(&model);
+  std::optional<ListWindow> window;
+  if (shown) window.emplace(&model);
+  if (state.range(0) == 2) window->scroll_to_middle();
   bool flip = false;
   for (auto _ : state) {
     flip = !flip;
-    vm->publish_list(flip ? grown : base);
-    drain();
-    if (frames) window.render();
+    deliver_timed(
+        state, [&] { vm->publish_list(flip ? grown : base); }, window ? &*window : nullptr);
   }
 }
-BENCHMARK(BM_ResetDelivery)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ResetDelivery)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The row keys of a 10,000-track list, made on the publishing thread.
+void BM_RowKeys(benchmark::State& state) {
+  auto [base, grown] = two_lists();
+  for (auto _ : state) benchmark::DoNotOptimize(row_keys(base));
+}
+BENCHMARK(BM_RowKeys)->Unit(benchmark::kMicrosecond);
 
 // Like toggles with 10,000 likes listed, against the stand-in (the writes
 // go out in the background; what is timed is the local change reaching the row).
@@ -226,11 +275,13 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   return tolvena::bench::run_with_ratios(
       argc, argv,
-      {{"keyed delivery of a 10,000-track list with one new track, per reset delivery (model "
-        "only)",
-        "BM_KeyedDelivery/0", "BM_ResetDelivery/0", 0.01},
-       {"the same with a frame rendered after each delivery", "BM_KeyedDelivery/1",
-        "BM_ResetDelivery/1"},
+      {{"keyed delivery of a 10,000-track list with one new track, per reset delivery, on the "
+        "main thread with a ListView catching up",
+        "BM_KeyedDelivery/1/manual_time", "BM_ResetDelivery/1/manual_time", 0.01},
+       {"the same, the list scrolled half way down", "BM_KeyedDelivery/2/manual_time",
+        "BM_ResetDelivery/2/manual_time", 0.01},
+       {"the same, models alone", "BM_KeyedDelivery/0/manual_time",
+        "BM_ResetDelivery/0/manual_time"},
        {"like toggle, dispatch to the row's dataChanged, per bare main-thread hand-off",
         "BM_LikeToggle/iterations:200/manual_time",
         "BM_MainThreadHandOff/iterations:200/manual_time"}});

@@ -11,7 +11,9 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "main_thread.hpp"
@@ -19,15 +21,23 @@
 
 namespace tolvena::app {
 
-template <class VM>
+// `Prepared` is what the publishing thread derives from each state before
+// the hand-off (the list bridges' row keys), so the main thread need not.
+template <class VM, class Prepared = std::monostate>
 class Bridge {
  public:
   using State = typename VM::StateType;
-  using Store = std::function<void(const State&)>;
+  using Store = std::function<void(const State&, const Prepared&)>;
+  using Prepare = std::function<Prepared(const State&)>;
 
   // `context` is the QObject whose thread stores states; `store` runs there.
-  Bridge(QObject* context, Store store)
-      : relay_(std::make_shared<Relay>(context, std::move(store))) {}
+  Bridge(QObject* context, Store store, Prepare prepare)
+      : relay_(std::make_shared<Relay>(context, std::move(store), std::move(prepare))) {}
+  Bridge(QObject* context,
+         std::function<void(const State&)> store) requires std::is_same_v<Prepared, std::monostate>
+      : Bridge(
+            context, [store = std::move(store)](const State& s, const Prepared&) { store(s); },
+            [](const State&) { return Prepared{}; }) {}
 
   // No delivery runs after this: `unsubscribe` waits for one in progress.
   ~Bridge() {
@@ -61,15 +71,18 @@ class Bridge {
  private:
   class Relay final : public Observer<State> {
    public:
-    Relay(QObject* context, Store store) : context_(context), store_(std::move(store)) {}
+    Relay(QObject* context, Store store, Prepare prepare)
+        : context_(context), store_(std::move(store)), prepare_(std::move(prepare)) {}
     void on_state(const State& state) override {
-      post(context_, [store = store_, state] { store(state); });
+      post(context_,
+           [store = store_, state, prepared = prepare_(state)] { store(state, prepared); });
     }
-    void store(const State& state) const { store_(state); }
+    void store(const State& state) const { store_(state, prepare_(state)); }
 
    private:
     QObject* const context_;
     const Store store_;
+    const Prepare prepare_;
   };
 
   std::shared_ptr<Relay> relay_;

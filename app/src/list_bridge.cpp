@@ -9,9 +9,9 @@ void ListBridge::refresh() {
   if (refresh_) refresh_();
 }
 
-void ListBridge::store_list(const TrackList& tracks, bool loading,
+void ListBridge::store_list(const TrackList& tracks, const SharedRowKeys& keys, bool loading,
                             const std::optional<std::string>& error) {
-  tracks_.set_tracks(tracks);
+  tracks_.set_tracks(tracks, keys);
   if (assign(loading_, loading)) Q_EMIT loadingChanged();
   if (assign(error_, error ? QString::fromStdString(*error) : QString())) Q_EMIT errorChanged();
 }

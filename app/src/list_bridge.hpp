@@ -42,7 +42,8 @@ class ListBridge : public QObject {
   void errorChanged();
 
  protected:
-  void store_list(const TrackList& tracks, bool loading, const std::optional<std::string>& error);
+  void store_list(const TrackList& tracks, const SharedRowKeys& keys, bool loading,
+                  const std::optional<std::string>& error);
   std::function<void()> refresh_;
 
  private:
@@ -78,10 +79,15 @@ class ViewModelListBridge : public ListBridge {
                       std::function<void(const State&)> on_store = {})
       : ListBridge(flags, parent),
         on_store_(std::move(on_store)),
-        bridge_(this, [this](const State& s) {
-          store_list(s.tracks, s.loading, s.error);
-          if (on_store_) on_store_(s);
-        }) {
+        bridge_(
+            this,
+            [this](const State& s, const SharedRowKeys& keys) {
+              store_list(s.tracks, keys, s.loading, s.error);
+              if (on_store_) on_store_(s);
+            },
+            [cache = std::make_shared<RowKeysCache>()](const State& s) {
+              return (*cache)(s.tracks);
+            }) {
     refresh_ = [this] {
       bridge_.with_vm([](VM& model) { model.dispatch(typename RefreshOf<VM>::type{}); });
     };
@@ -92,7 +98,7 @@ class ViewModelListBridge : public ListBridge {
 
  private:
   std::function<void(const State&)> on_store_;
-  Bridge<VM> bridge_;
+  Bridge<VM, SharedRowKeys> bridge_;
 };
 
 using StreamBridge = ViewModelListBridge<StreamViewModel>;

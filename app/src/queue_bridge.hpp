@@ -43,13 +43,13 @@ class QueueBridge : public QObject {
   void navigationChanged();
 
  private:
-  void store(const QueueState& s);
+  void store(const QueueState& s, const SharedRowKeys& keys);
 
   TrackListModel tracks_;
   QueueState state_;
   bool has_next_ = false;
   bool has_previous_ = false;
-  Bridge<QueueViewModel> bridge_;
+  Bridge<QueueViewModel, SharedRowKeys> bridge_;
 };
 
 }  // namespace tolvena::app

@@ -6,7 +6,11 @@ SearchBridge::SearchBridge(const TrackFlags* flags, std::shared_ptr<SearchViewMo
                            QObject* parent)
     : QObject(parent),
       results_(flags, this),
-      bridge_(this, [this](const SearchState& s) { store(s); }) {
+      bridge_(
+          this, [this](const SearchState& s, const SharedRowKeys& keys) { store(s, keys); },
+          [cache = std::make_shared<RowKeysCache>()](const SearchState& s) {
+            return (*cache)(s.results);
+          }) {
   bridge_.attach(std::move(vm));
 }
 
@@ -22,8 +26,8 @@ void SearchBridge::clear() {
   vm()->dispatch(search_cmd::clear{});
 }
 
-void SearchBridge::store(const SearchState& s) {
-  results_.set_tracks(s.results);
+void SearchBridge::store(const SearchState& s, const SharedRowKeys& keys) {
+  results_.set_tracks(s.results, keys);
   if (assign(query_, QString::fromStdString(s.query))) Q_EMIT queryChanged();
   if (assign(loading_, s.loading)) Q_EMIT loadingChanged();
   if (assign(error_, s.error ? QString::fromStdString(*s.error) : QString())) Q_EMIT errorChanged();

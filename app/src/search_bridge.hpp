@@ -41,13 +41,13 @@ class SearchBridge : public QObject {
   void errorChanged();
 
  private:
-  void store(const SearchState& s);
+  void store(const SearchState& s, const SharedRowKeys& keys);
 
   TrackListModel results_;
   QString query_;
   bool loading_ = false;
   QString error_;
-  Bridge<SearchViewModel> bridge_;
+  Bridge<SearchViewModel, SharedRowKeys> bridge_;
 };
 
 }  // namespace tolvena::app

@@ -20,6 +20,10 @@ class TrackFlags : public QObject {
 
   using QObject::QObject;
 
+  // Past this many ids between the unchanged head and tail, a new set is
+  // compared as a whole.
+  static constexpr std::size_t kFewChanges = 16;
+
   bool liked(std::uint64_t id) const { return liked_.contains(id); }
   bool reposted(std::uint64_t id) const { return reposted_.contains(id); }
   bool playing(std::uint64_t id) const { return playing_ == id; }

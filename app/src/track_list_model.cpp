@@ -31,26 +31,14 @@ int flag_role(TrackFlags::Flag flag) {
   return TrackListModel::IdRole;
 }
 
-std::vector<std::uint64_t> ids_of(const std::vector<const TrackInfo*>& rows) {
-  std::vector<std::uint64_t> ids;
-  ids.reserve(rows.size());
-  for (const auto* row : rows) ids.push_back(row->id);
-  return ids;
-}
-
-std::vector<std::uint64_t> ids_of(const TrackList& tracks) {
-  std::vector<std::uint64_t> ids;
-  ids.reserve(tracks.size());
-  for (const auto& t : tracks) ids.push_back(t.id);
-  return ids;
-}
-
 // A script that takes one row out and puts the same id back elsewhere: the
 // row moved. Gives the removed and inserted positions in the script's walk.
 struct SingleMove {
   std::size_t removed_at = 0;   // row index when the removal runs
   std::size_t inserted_at = 0;  // row index when the insertion runs
   bool remove_first = true;
+  std::size_t old_index = 0;  // in the old list
+  std::size_t new_index = 0;  // in the new list
 };
 
 std::optional<SingleMove> single_move(const std::vector<Edit>& script,
@@ -59,6 +47,7 @@ std::optional<SingleMove> single_move(const std::vector<Edit>& script,
   std::size_t row = 0, old_i = 0, new_i = 0;
   std::optional<std::size_t> removed_at, inserted_at;
   std::uint64_t removed_id = 0, inserted_id = 0;
+  std::size_t old_index = 0, new_index = 0;
   bool remove_first = false;
   for (const auto& e : script) {
     switch (e.kind) {
@@ -71,6 +60,7 @@ std::optional<SingleMove> single_move(const std::vector<Edit>& script,
         if (removed_at || e.count != 1) return std::nullopt;
         removed_at = row;
         removed_id = from[old_i];
+        old_index = old_i;
         remove_first = !inserted_at;
         old_i += 1;
         break;
@@ -78,13 +68,14 @@ std::optional<SingleMove> single_move(const std::vector<Edit>& script,
         if (inserted_at || e.count != 1) return std::nullopt;
         inserted_at = row;
         inserted_id = to[new_i];
+        new_index = new_i;
         row += 1;
         new_i += 1;
         break;
     }
   }
   if (!removed_at || !inserted_at || removed_id != inserted_id) return std::nullopt;
-  return SingleMove{*removed_at, *inserted_at, remove_first};
+  return SingleMove{*removed_at, *inserted_at, remove_first, old_index, new_index};
 }
 
 }  // namespace
@@ -159,24 +150,33 @@ QVariantMap TrackListModel::get(int row) const {
   return out;
 }
 
-void TrackListModel::set_tracks(const TrackList& tracks) {
+void TrackListModel::set_tracks(const TrackList& tracks, const SharedRowKeys& keys) {
   if (tracks.same(tracks_)) return;
-  const auto from = ids_of(rows_);
-  const auto to = ids_of(tracks);
+  const auto& from = keys_->ids;
+  const auto& to = keys->ids;
   auto script = diff_ids(from, to, kMaxEdits);
   const bool shares_nothing = script && !from.empty() && !to.empty() &&
                               std::none_of(script->begin(), script->end(), [](const Edit& e) {
                                 return e.kind == Edit::Kind::keep;
                               });
   if (!script || shares_nothing) {
-    reset_to(tracks);
+    reset_to(tracks, keys);
     return;
   }
 
   const TrackList old = tracks_;  // keeps the rows' old values alive until the end
+  const SharedRowKeys old_keys = keys_;
   const int before = count();
+  // Rows that kept their place in the script but show something else now.
+  std::vector<int> changed;
+  auto compare_kept = [&](std::size_t old_i, std::size_t new_i) {
+    if (old_keys->digests[old_i] != keys->digests[new_i]) {
+      changed.push_back(static_cast<int>(new_i));
+    }
+  };
 
-  if (auto move = single_move(*script, from, to)) {
+  const auto move = single_move(*script, from, to);
+  if (move) {
     // beginMoveRows wants the destination in the coordinates before the move.
     const auto src = static_cast<int>(move->remove_first ? move->removed_at : move->removed_at - 1);
     const auto dst =
@@ -186,53 +186,58 @@ void TrackListModel::set_tracks(const TrackList& tracks) {
     rows_.erase(rows_.begin() + src);
     rows_.insert(rows_.begin() + (dst > src ? dst - 1 : dst), row);
     endMoveRows();
-  } else {
-    std::size_t row = 0;
-    std::size_t new_i = 0;
-    for (const auto& e : *script) {
-      const auto n = e.count;
-      const auto first = static_cast<int>(row);
-      const auto last = static_cast<int>(row + n - 1);
-      switch (e.kind) {
-        case Edit::Kind::keep:
-          row += n;
-          new_i += n;
-          break;
-        case Edit::Kind::remove:
+    compare_kept(move->old_index, move->new_index);
+  }
+  std::size_t row = 0;
+  std::size_t old_i = 0;
+  std::size_t new_i = 0;
+  for (const auto& e : *script) {
+    const auto n = e.count;
+    const auto first = static_cast<int>(row);
+    const auto last = static_cast<int>(row + n - 1);
+    switch (e.kind) {
+      case Edit::Kind::keep:
+        for (std::size_t k = 0; k < n; ++k) compare_kept(old_i + k, new_i + k);
+        row += n;
+        old_i += n;
+        new_i += n;
+        break;
+      case Edit::Kind::remove:
+        if (!move) {
           beginRemoveRows({}, first, last);
           rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
           endRemoveRows();
-          break;
-        case Edit::Kind::insert: {
+        }
+        old_i += n;
+        break;
+      case Edit::Kind::insert:
+        if (!move) {
           beginInsertRows({}, first, last);
           std::vector<const TrackInfo*> added;
           added.reserve(n);
-          for (std::size_t i = 0; i < n; ++i) added.push_back(&tracks[new_i + i]);
+          for (std::size_t k = 0; k < n; ++k) added.push_back(&tracks[new_i + k]);
           rows_.insert(rows_.begin() + first, added.begin(), added.end());
           endInsertRows();
-          row += n;
-          new_i += n;
-          break;
         }
-      }
+        row += n;
+        new_i += n;
+        break;
     }
   }
-  // Every row now shows the id the new list has at its place; compare the
-  // rest of each kept row, then let the rows point into the new list.
-  std::vector<int> changed;
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (rows_[i] != &tracks[i] && *rows_[i] != tracks[i]) changed.push_back(static_cast<int>(i));
-    rows_[i] = &tracks[i];
-  }
+  // Every row now stands where the new list has it: point it there.
+  for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i] = &tracks[i];
   tracks_ = tracks;
+  keys_ = keys;
+  std::sort(changed.begin(), changed.end());
   emit_changed_rows(changed, kContentRoles);
   if (count() != before) Q_EMIT countChanged();
 }
 
-void TrackListModel::reset_to(const TrackList& tracks) {
+void TrackListModel::reset_to(const TrackList& tracks, const SharedRowKeys& keys) {
   const int before = count();
   beginResetModel();
   tracks_ = tracks;
+  keys_ = keys;
   rows_.clear();
   rows_.reserve(tracks_.size());
   for (const auto& t : tracks_) rows_.push_back(&t);

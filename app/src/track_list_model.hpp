@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "row_keys.hpp"
 #include "tolvena/core/records.hpp"
 #include "track_flags.hpp"
 
@@ -50,8 +51,10 @@ class TrackListModel : public QAbstractListModel {
   QHash<int, QByteArray> roleNames() const override;
   int count() const { return static_cast<int>(rows_.size()); }
 
-  // Applies a new list by difference (main thread).
-  void set_tracks(const TrackList& tracks);
+  // Applies a new list by difference (main thread), comparing the rows'
+  // keys; `keys` must be `row_keys(tracks)`, made where the list was published.
+  void set_tracks(const TrackList& tracks, const SharedRowKeys& keys);
+  void set_tracks(const TrackList& tracks) { set_tracks(tracks, row_keys(tracks)); }
   const TrackList& tracks() const { return tracks_; }
 
   // Every role of one row by name, for context menus; empty when out of range.
@@ -61,12 +64,13 @@ class TrackListModel : public QAbstractListModel {
   void countChanged();
 
  private:
-  void reset_to(const TrackList& tracks);
+  void reset_to(const TrackList& tracks, const SharedRowKeys& keys);
   void flags_changed(TrackFlags::Flag flag, const QList<quint64>& ids);
   void emit_changed_rows(const std::vector<int>& rows, const QList<int>& roles);
 
   const TrackFlags* flags_;
   TrackList tracks_;
+  SharedRowKeys keys_;
   // What each row shows; points into `tracks_` (into the old list as well
   // while a new one is being applied).
   std::vector<const TrackInfo*> rows_;

@@ -179,6 +179,14 @@ TEST(MembershipTest, SetUpdateNeverDuplicates) {
   EXPECT_EQ(sorted(with_membership(ids, 9, false)), (std::vector<std::uint64_t>{1, 2}));
 }
 
+TEST(MembershipTest, OthersKeepTheirOrderAndNoChangeIsTheSameSet) {
+  IdSet ids(std::vector<std::uint64_t>{5, 3, 9, 1});
+  EXPECT_EQ(*with_membership(ids, 9, false), (std::vector<std::uint64_t>{5, 3, 1}));
+  EXPECT_EQ(*with_membership(ids, 7, true), (std::vector<std::uint64_t>{5, 3, 9, 1, 7}));
+  EXPECT_TRUE(with_membership(ids, 3, true).same(ids));
+  EXPECT_TRUE(with_membership(ids, 8, false).same(ids));
+}
+
 TEST_F(ListViewModelsTest, SearchResultsArriveUnderAnEditedQuery) {
   sign_in();
   server.on("GET", "/search/tracks", [](const RecordedRequest& r) {

@@ -1,5 +1,6 @@
 #include "tolvena/core/viewmodel/relations.hpp"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace tolvena {
@@ -28,13 +29,16 @@ asio::awaitable<Result<LikesData>> fetch_likes(std::shared_ptr<SoundCloud> sc) {
 }  // namespace
 
 IdSet with_membership(const IdSet& ids, std::uint64_t id, bool member) {
-  std::unordered_set<std::uint64_t> set(ids.begin(), ids.end());
-  if (member) {
-    set.insert(id);
-  } else {
-    set.erase(id);
+  const bool present = std::find(ids.begin(), ids.end(), id) != ids.end();
+  if (present == member) return ids;  // nothing changes: the very same set
+  std::vector<std::uint64_t> out;
+  out.reserve(ids.size() + 1);
+  // The others keep their order, so a reader can see what changed cheaply.
+  for (auto other : ids) {
+    if (other != id) out.push_back(other);
   }
-  return std::vector<std::uint64_t>(set.begin(), set.end());
+  if (member) out.push_back(id);
+  return out;
 }
 
 void LikesViewModel::dispatch(LikesCmd cmd) {

@@ -18,6 +18,8 @@ namespace tolvena {
 using IdSet = Shared<std::vector<std::uint64_t>>;
 
 // Puts `id` in the set (`member` true) or takes it out; never duplicates.
+// The other ids keep their order, and a set that already has the asked
+// membership comes back as the very same shared set.
 IdSet with_membership(const IdSet& ids, std::uint64_t id, bool member);
 
 struct LikesState {
