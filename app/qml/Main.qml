@@ -3,61 +3,62 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tolvena
 
+// The main window: the update banner, the sidebar beside the selected
+// screen, and the player bar.
 ApplicationWindow {
     id: window
+
     title: "tolvena"
     width: 1100
     height: 720
     minimumWidth: 720
     minimumHeight: 480
     visible: true
+    color: Theme.chromeBackground
 
-    Shortcut { sequence: "Ctrl+Q"; onActivated: Shell.quit() }
-    Shortcut { sequence: "Ctrl+0"; onActivated: Shell.showMainWindow() }
+    menuBar: AppMenuBar {}
 
-    header: ToolBar {
-        RowLayout {
-            anchors.fill: parent
-            Label {
-                text: App.auth.authed ? (App.auth.hasProfile ? App.auth.username : "Signed in")
-                                      : "Not signed in"
-                Layout.leftMargin: 8
-            }
-            Item { Layout.fillWidth: true }
-            Button {
-                text: "Refresh"
-                enabled: !App.stream.loading
-                onClicked: App.stream.refresh()
-                Accessible.onPressAction: clicked()
-            }
-        }
+    Shortcut {
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        onActivated: Shell.quit()
+    }
+    Shortcut {
+        sequence: "Ctrl+0"
+        context: Qt.ApplicationShortcut
+        onActivated: Shell.showMainWindow()
     }
 
-    ListView {
-        id: list
+    ColumnLayout {
         anchors.fill: parent
-        clip: true
-        model: App.stream.tracks
-        Accessible.role: Accessible.List
-        Accessible.name: "Stream"
-        delegate: ItemDelegate {
-            width: ListView.view.width
-            text: model.title + " — " + model.artist
-            highlighted: model.playing
-            onClicked: App.playList(App.stream.tracks, index)
-            Accessible.name: model.title + ", " + model.artist
-            Accessible.onPressAction: clicked()
+        spacing: 0
+
+        UpdateBanner {
+            Layout.fillWidth: true
         }
-        Label {
-            anchors.centerIn: parent
-            visible: list.count === 0
-            text: App.stream.loading ? "Loading…" : (App.stream.error.length > 0 ? App.stream.error : "Nothing here yet.")
+        SplitView {
+            objectName: "splitView"
+            orientation: Qt.Horizontal
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            Sidebar {
+                objectName: "sidebar"
+                SplitView.minimumWidth: 200
+                SplitView.preferredWidth: 240
+                SplitView.maximumWidth: 320
+            }
+            DetailView {
+                objectName: "detail"
+                SplitView.fillWidth: true
+                SplitView.minimumWidth: 300
+            }
+        }
+        Divider {}
+        PlayerBar {
+            Layout.fillWidth: true
         }
     }
 
-    Connections {
-        target: App.auth
-        function onAuthedChanged() { if (App.auth.authed) App.stream.refresh() }
-    }
-    Component.onCompleted: if (App.auth.authed) App.stream.refresh()
+    SignInSheet {}
 }

@@ -14,10 +14,13 @@
 
 #include "app_id.hpp"
 #include "app_model.hpp"
+#include "artwork_network.hpp"
+#include "desktop_style.hpp"
 #include "process_entry.hpp"
 #include "qt_log.hpp"
 #include "single_instance.hpp"
 #include "termination.hpp"
+#include "view_loads.hpp"
 #include "window_life.hpp"
 
 Q_IMPORT_QML_PLUGIN(TolvenaPlugin)
@@ -52,7 +55,11 @@ int main(int argc, char** argv) {
   SingleInstance instance;
   if (instance.claim() == SingleInstance::Outcome::handed_over) return 0;
 
+  // Fusion follows the application palette, which follows the desktop's
+  // light or dark preference.
   QQuickStyle::setStyle(QStringLiteral("Fusion"));
+  DesktopStyle style;
+  style.start();
 
   quit_on_termination_signals(&app);
 
@@ -61,9 +68,14 @@ int main(int argc, char** argv) {
   QObject::connect(&instance, &SingleInstance::activated, &life, &WindowLife::showMainWindow);
   QObject::connect(&model, &AppModel::raiseRequested, &life, &WindowLife::showMainWindow);
 
+  ViewLoads loads(app_load_targets(model));
+
+  ArtworkNetworkFactory artwork_network;
   QQmlApplicationEngine engine;
+  engine.setNetworkAccessManagerFactory(&artwork_network);
   qmlRegisterSingletonInstance("Tolvena", 1, 0, "App", &model);
   qmlRegisterSingletonInstance("Tolvena", 1, 0, "Shell", &life);
+  qmlRegisterSingletonInstance("Tolvena", 1, 0, "Loads", &loads);
   engine.load(QUrl(QStringLiteral("qrc:/Tolvena/qml/Main.qml")));
   if (engine.rootObjects().isEmpty()) return 1;
   life.set_window(qobject_cast<QWindow*>(engine.rootObjects().constFirst()));

@@ -8,7 +8,12 @@ PlayerBridge::PlayerBridge(Clock& clock, TrackFlags* flags, QObject* parent)
     : QObject(parent),
       clock_(clock),
       flags_(flags),
-      bridge_(this, [this](const PlayerState& s) { store(s); }) {}
+      bridge_(this, [this](const PlayerState& s) { store(s); }) {
+  connect(flags_, &TrackFlags::changed, this, [this](TrackFlags::Flag flag) {
+    if (flag != TrackFlags::Flag::playing) Q_EMIT currentFlagsChanged();
+  });
+  connect(this, &PlayerBridge::currentChanged, this, &PlayerBridge::currentFlagsChanged);
+}
 
 PlayerBridge::~PlayerBridge() {
   // The backend and the view model hold each other; a backend without a

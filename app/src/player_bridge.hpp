@@ -36,6 +36,8 @@ class PlayerBridge : public QObject {
   Q_PROPERTY(double posMs READ posMs NOTIFY posMsChanged)
   Q_PROPERTY(double durMs READ durMs NOTIFY durMsChanged)
   Q_PROPERTY(double volume READ volume NOTIFY volumeChanged)
+  Q_PROPERTY(bool currentLiked READ currentLiked NOTIFY currentFlagsChanged)
+  Q_PROPERTY(bool currentReposted READ currentReposted NOTIFY currentFlagsChanged)
 
  public:
   // How long after a drag ends the dragged position still wins.
@@ -61,6 +63,9 @@ class PlayerBridge : public QObject {
   double posMs() const { return static_cast<double>(state_.posMs); }
   double durMs() const { return static_cast<double>(state_.durMs); }
   double volume() const { return state_.volume; }
+  // Whether the current track is liked and reposted (the player bar's buttons).
+  bool currentLiked() const { return state_.current && flags_->liked(state_.current->id); }
+  bool currentReposted() const { return state_.current && flags_->reposted(state_.current->id); }
   const PlayerState& state() const { return state_; }
 
   Q_INVOKABLE void togglePlay();
@@ -84,6 +89,7 @@ class PlayerBridge : public QObject {
   void posMsChanged();
   void durMsChanged();
   void volumeChanged();
+  void currentFlagsChanged();
   // After every stored state, with that state.
   void stored(const tolvena::PlayerState& state);
 

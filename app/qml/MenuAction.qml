@@ -1,0 +1,29 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tolvena
+
+// A menu item that takes no room while hidden, shows its keyboard shortcut
+// on the right, and answers the screen reader's Press action.
+MenuItem {
+    id: item
+
+    property string shortcutText
+
+    height: visible ? implicitHeight : 0
+    Accessible.onPressAction: triggered()
+
+    contentItem: RowLayout {
+        spacing: 24
+        Label {
+            text: item.text
+            color: item.enabled ? Theme.palette.windowText : Theme.secondary
+            Layout.fillWidth: true
+        }
+        Label {
+            visible: item.shortcutText !== ""
+            text: item.shortcutText
+            color: Theme.secondary
+        }
+    }
+}

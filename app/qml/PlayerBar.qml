@@ -1,0 +1,178 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tolvena
+
+// The strip at the bottom: what plays, its like and repost buttons, the
+// position, the transport buttons and the volume. Space plays and pauses.
+Rectangle {
+    id: bar
+
+    readonly property bool hasCurrent: App.player.hasCurrent
+    readonly property var currentTrack: ({
+        trackId: App.player.currentId,
+        permalinkUrl: App.player.permalinkUrl
+    })
+
+    implicitHeight: column.implicitHeight
+    color: Theme.chromeBackground
+
+    Shortcut {
+        objectName: "playPauseShortcut"
+        sequence: "Space"
+        onActivated: App.player.togglePlay()
+    }
+
+    ColumnLayout {
+        id: column
+        anchors.left: parent.left
+        anchors.right: parent.right
+        spacing: 0
+
+        ErrorBanner {
+            objectName: "transientError"
+            visible: App.transientError !== ""
+            message: App.transientError
+            horizontalPadding: 12
+            verticalPadding: 6
+            fillOpacity: 0.9
+        }
+
+        RowLayout {
+            spacing: 12
+            Layout.fillWidth: true
+            Layout.leftMargin: 8
+            Layout.rightMargin: 16
+            Layout.topMargin: 8
+            Layout.bottomMargin: 8
+
+            // What plays; a right click offers the track's links.
+            RowLayout {
+                objectName: "nowPlaying"
+                spacing: 12
+                Layout.preferredWidth: 40 + 12 + 220
+                Layout.maximumWidth: 40 + 12 + 220
+
+                Artwork {
+                    url: bar.hasCurrent ? App.player.artworkUrl : ""
+                    backdrop: bar.color
+                    Layout.preferredWidth: 40
+                    Layout.preferredHeight: 40
+                }
+                ColumnLayout {
+                    spacing: 2
+                    Layout.preferredWidth: 220
+                    Layout.maximumWidth: 220
+                    Label {
+                        objectName: "nowPlayingTitle"
+                        text: bar.hasCurrent ? App.player.title : "Nothing playing"
+                        font.pixelSize: Theme.calloutSize
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        Layout.fillWidth: true
+                    }
+                    Label {
+                        objectName: "nowPlayingArtist"
+                        text: bar.hasCurrent ? App.player.artist : ""
+                        font.pixelSize: Theme.captionSize
+                        color: Theme.secondary
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        Layout.fillWidth: true
+                    }
+                }
+                TapHandler {
+                    acceptedButtons: Qt.RightButton
+                    enabled: bar.hasCurrent
+                    onTapped: menu.show(bar.currentTrack)
+                }
+                TrackContextMenu {
+                    id: menu
+                }
+            }
+
+            ColumnLayout {
+                objectName: "currentActions"
+                visible: bar.hasCurrent
+                spacing: 0
+                LikeButton {
+                    trackId: App.player.currentId
+                    liked: App.player.currentLiked
+                    enabled: App.auth.authed
+                }
+                RepostButton {
+                    trackId: App.player.currentId
+                    reposted: App.player.currentReposted
+                    enabled: App.auth.authed
+                }
+            }
+
+            RowLayout {
+                spacing: 8
+                Layout.fillWidth: true
+
+                Label {
+                    objectName: "elapsed"
+                    text: Format.timeLabel(App.player.posMs)
+                    font.pixelSize: Theme.captionSize
+                    color: Theme.secondary
+                    horizontalAlignment: Text.AlignRight
+                    Layout.preferredWidth: 64
+                }
+                Slider {
+                    objectName: "positionSlider"
+                    enabled: bar.hasCurrent
+                    from: 0
+                    to: Format.sliderTo(App.player.durMs)
+                    value: Format.sliderValue(App.player.posMs, App.player.durMs)
+                    focusPolicy: Qt.NoFocus
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 50
+                    Accessible.name: "Position"
+                    onPressedChanged: pressed ? App.player.scrubStarted() : App.player.scrubEnded()
+                    onMoved: App.player.seek(Math.round(value))
+                }
+                Label {
+                    objectName: "total"
+                    text: Format.timeLabel(App.player.durMs)
+                    font.pixelSize: Theme.captionSize
+                    color: Theme.secondary
+                    horizontalAlignment: Text.AlignLeft
+                    Layout.preferredWidth: 64
+                }
+            }
+
+            RowLayout {
+                spacing: 8
+                Layout.fillWidth: false
+
+                IconButton {
+                    objectName: "previousButton"
+                    tip: "Previous"
+                    iconName: "media-skip-backward"
+                    tint: Theme.palette.windowText
+                    enabled: App.queue.hasPrevious
+                    onClicked: App.skipBackward()
+                }
+                IconButton {
+                    objectName: "playPauseButton"
+                    tip: App.player.playing ? "Pause" : "Play"
+                    iconName: App.player.playing ? "media-playback-pause" : "media-playback-start"
+                    tint: Theme.palette.windowText
+                    iconSize: 22
+                    onClicked: App.player.togglePlay()
+                }
+                IconButton {
+                    objectName: "nextButton"
+                    tip: "Next"
+                    iconName: "media-skip-forward"
+                    tint: Theme.palette.windowText
+                    enabled: App.queue.hasNext
+                    onClicked: App.skipForward()
+                }
+            }
+
+            VolumeButton {}
+        }
+    }
+}

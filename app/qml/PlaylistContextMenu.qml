@@ -1,0 +1,31 @@
+import QtQuick
+import QtQuick.Controls
+import Tolvena
+
+// Open and copy actions for one playlist of the sidebar.
+Menu {
+    id: menu
+
+    property string keyId
+    property string webUrl
+
+    function show(key, url) { keyId = key; webUrl = url; popup() }
+
+    MenuAction {
+        objectName: "openPlaylistPage"
+        text: "Open playlist page"
+        visible: menu.webUrl !== ""
+        onTriggered: Desktop.openUrl(menu.webUrl)
+    }
+    MenuAction {
+        objectName: "copyLink"
+        text: "Copy link"
+        visible: menu.webUrl !== ""
+        onTriggered: App.copyToClipboard(menu.webUrl)
+    }
+    MenuAction {
+        objectName: "copyTolvenaLink"
+        text: "Copy tolvena:// link"
+        onTriggered: App.copyToClipboard(App.playlistLink(menu.keyId))
+    }
+}

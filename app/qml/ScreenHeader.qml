@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tolvena
+
+// The title above a screen, with the screen's toolbar items on the right.
+Rectangle {
+    id: header
+
+    property string title
+    default property alias tools: toolRow.data
+
+    Layout.fillWidth: true
+    implicitHeight: 44
+    color: Theme.chromeBackground
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 10
+        spacing: 8
+
+        Label {
+            objectName: "screenTitle"
+            text: header.title
+            font.pixelSize: Theme.titleSize
+            font.bold: true
+            elide: Text.ElideRight
+            Layout.fillWidth: true
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+        RowLayout {
+            id: toolRow
+            spacing: 4
+        }
+    }
+}

@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tolvena
+
+// The sign-in sheet over the window while the application asks for it. Its
+// web view is loaded only while the sheet is open.
+Popup {
+    id: sheet
+
+    // The sign-in page's component; empty until the web view is built in.
+    property url contentSource: ""
+
+    objectName: "signInSheet"
+    modal: true
+    focus: true
+    visible: App.showLogin
+    closePolicy: Popup.CloseOnEscape
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(1000, parent ? parent.width : 1000)
+    height: Math.min(720, parent ? parent.height : 720)
+    padding: 0
+    onClosed: App.showLogin = false
+
+    contentItem: ColumnLayout {
+        spacing: 0
+
+        RowLayout {
+            spacing: 8
+            Layout.fillWidth: true
+            Layout.margins: 10
+            Layout.leftMargin: 16
+
+            Label {
+                text: "Sign in to SoundCloud"
+                font.pixelSize: Theme.bodySize
+                font.bold: true
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            Button {
+                objectName: "closeSignInButton"
+                text: "Close"
+                onClicked: App.showLogin = false
+                Accessible.onPressAction: clicked()
+            }
+        }
+        Divider {}
+        Loader {
+            objectName: "signInContent"
+            active: App.showLogin
+            source: sheet.contentSource
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+        }
+    }
+}

@@ -1,0 +1,12 @@
+import QtQuick
+import Tolvena
+
+// The signed-in user's stream.
+TrackListScreen {
+    tracks: App.stream.tracks
+    loading: App.stream.loading
+    error: App.stream.error
+    onRefresh: App.stream.refresh()
+    onPlay: (index) => App.playList(App.stream.tracks, index)
+    Component.onCompleted: Loads.streamShown()
+}

@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tolvena
+
+// A list of tracks with its loading, empty and error states and a refresh
+// button; the screen that makes it decides how to refresh and play.
+ColumnLayout {
+    id: screen
+
+    property string title: App.sectionTitle
+    property var tracks
+    property bool loading
+    property string error
+    readonly property bool empty: !tracks || tracks.count === 0
+
+    signal refresh()
+    signal play(int index)
+
+    spacing: 0
+
+    ScreenHeader {
+        title: screen.title
+        RefreshTool {
+            loading: screen.loading
+            onRefresh: screen.refresh()
+        }
+    }
+    Divider {}
+    ErrorBanner {
+        objectName: "listError"
+        visible: screen.error !== ""
+        message: screen.error
+    }
+    TrackList {
+        objectName: "trackList"
+        visible: !screen.empty
+        model: screen.tracks
+        Accessible.name: screen.title
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        onActivated: (i) => screen.play(i)
+    }
+    Item {
+        visible: screen.empty
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+
+        Column {
+            anchors.centerIn: parent
+            spacing: 8
+            visible: screen.loading
+            BusyIndicator {
+                anchors.horizontalCenter: parent.horizontalCenter
+                running: parent.visible
+            }
+            Label {
+                objectName: "loadingText"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Loading…"
+            }
+        }
+        Label {
+            objectName: "emptyText"
+            anchors.centerIn: parent
+            visible: !screen.loading
+            text: "Nothing here yet."
+            color: Theme.secondary
+        }
+    }
+}

@@ -1,0 +1,118 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tolvena
+
+// One track of a list: artwork, title and artist, the like and repost
+// buttons, a DRM badge and the duration. A click anywhere else plays it.
+Item {
+    id: row
+
+    required property int index
+    required property double trackId
+    required property string title
+    required property string artist
+    required property string artworkUrl
+    required property string durationHuman
+    required property bool drmProtected
+    required property bool liked
+    required property bool reposted
+    required property bool playing
+
+    signal activated(int index)
+    signal contextMenuRequested(int index)
+
+    readonly property real dimmed: drmProtected ? 0.45 : 1.0
+    readonly property color background: playing
+        ? Qt.tint(Theme.contentBackground, Qt.rgba(1.0, 0.33, 0.0, 0.14))
+        : (mouse.containsMouse ? Qt.tint(Theme.contentBackground, Theme.hover)
+                               : Theme.contentBackground)
+
+    width: ListView.view ? ListView.view.width : implicitWidth
+    implicitWidth: 480
+    implicitHeight: 40
+
+    Accessible.role: Accessible.ListItem
+    Accessible.name: title + ", " + artist
+    Accessible.description: durationHuman
+    Accessible.selectable: true
+    Accessible.selected: playing
+    Accessible.onPressAction: row.activated(row.index)
+
+    Rectangle {
+        anchors.fill: parent
+        color: row.background
+    }
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: (event) => event.button === Qt.RightButton ? row.contextMenuRequested(row.index)
+                                                              : row.activated(row.index)
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        anchors.topMargin: 2
+        anchors.bottomMargin: 2
+        spacing: 10
+
+        Artwork {
+            url: row.artworkUrl
+            backdrop: row.background
+            opacity: row.dimmed
+            Layout.preferredWidth: 36
+            Layout.preferredHeight: 36
+        }
+        ColumnLayout {
+            spacing: 1
+            Layout.fillWidth: true
+            Label {
+                objectName: "title"
+                text: row.title
+                font.pixelSize: Theme.bodySize
+                color: row.playing ? Theme.nowPlayingOrange : Theme.palette.text
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                Layout.fillWidth: true
+            }
+            Label {
+                text: row.artist
+                font.pixelSize: Theme.captionSize
+                color: Theme.secondary
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                Layout.fillWidth: true
+            }
+        }
+        RowLayout {
+            objectName: "trailing"
+            spacing: 6
+            opacity: row.dimmed
+
+            DrmBadge {
+                visible: row.drmProtected
+            }
+            LikeButton {
+                trackId: row.trackId
+                liked: row.liked
+                enabled: App.auth.authed
+            }
+            RepostButton {
+                trackId: row.trackId
+                reposted: row.reposted
+                enabled: App.auth.authed
+            }
+            Label {
+                text: row.durationHuman
+                font.pixelSize: Theme.captionSize
+                color: Theme.secondary
+                horizontalAlignment: Text.AlignRight
+                Layout.preferredWidth: 64
+            }
+        }
+    }
+}
