@@ -17,6 +17,7 @@ class TrackFlags : public QObject {
   Q_OBJECT
  public:
   enum class Flag { liked, reposted, playing };
+  Q_ENUM(Flag)
 
   using QObject::QObject;
 

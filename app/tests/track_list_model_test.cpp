@@ -211,6 +211,50 @@ class TrackListModelTest : public QObject {
     QVERIFY(stream.data(stream.index(1), TrackListModel::LikedRole).toBool());
   }
 
+  // Whatever the old and new id lists look like (toggles that keep the order,
+  // reorders, repeated ids, wholesale changes), the ids reported as changed
+  // are exactly those whose membership changed.
+  void flag_changes_name_exactly_the_tracks_that_changed_data() {
+    QTest::addColumn<std::vector<std::uint64_t>>("before");
+    QTest::addColumn<std::vector<std::uint64_t>>("after");
+    QTest::addColumn<std::vector<std::uint64_t>>("touched");
+    using V = std::vector<std::uint64_t>;
+    QTest::newRow("like appended") << V{1, 2, 3} << V{1, 2, 3, 4} << V{4};
+    QTest::newRow("unlike inside") << V{1, 2, 3} << V{1, 3} << V{2};
+    QTest::newRow("reordered only") << V{1, 2, 3} << V{3, 1, 2} << V{};
+    QTest::newRow("repeated id loses one copy") << V{1, 2, 1} << V{1, 2} << V{};
+    QTest::newRow("repeated id loses both") << V{5, 1, 2, 1} << V{5, 2} << V{1};
+    std::vector<std::uint64_t> many(100), most(100);
+    for (std::uint64_t i = 0; i < 100; ++i) {
+      many[i] = i;
+      most[i] = i + 50;
+    }
+    V swapped;
+    for (std::uint64_t i = 100; i < 150; ++i) swapped.push_back(i);
+    for (std::uint64_t i = 0; i < 50; ++i) swapped.push_back(i);
+    QTest::newRow("wholesale") << many << most << swapped;
+  }
+  void flag_changes_name_exactly_the_tracks_that_changed() {
+    QFETCH(std::vector<std::uint64_t>, before);
+    QFETCH(std::vector<std::uint64_t>, after);
+    QFETCH(std::vector<std::uint64_t>, touched);
+    TrackFlags flags;
+    flags.set_liked(IdSet(before));
+    QSignalSpy spy(&flags, &TrackFlags::changed);
+    flags.set_liked(IdSet(after));
+    std::vector<std::uint64_t> got;
+    if (!spy.isEmpty()) {
+      for (auto id : spy.at(0).at(1).value<QList<quint64>>()) got.push_back(id);
+    }
+    std::sort(got.begin(), got.end());
+    std::sort(touched.begin(), touched.end());
+    QCOMPARE(got, touched);
+    for (auto id : after) QVERIFY(flags.liked(id));
+    for (auto id : before) {
+      if (std::find(after.begin(), after.end(), id) == after.end()) QVERIFY(!flags.liked(id));
+    }
+  }
+
   void the_playing_track_moves_between_two_rows() {
     TrackFlags flags;
     TrackListModel model(&flags);
