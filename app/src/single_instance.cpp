@@ -3,8 +3,13 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
 
 #include "app_id.hpp"
+#include "tolvena/core/persistence/config_dir.hpp"
 #include "tolvena/log.hpp"
 
 namespace tolvena::app {
@@ -19,20 +24,32 @@ constexpr int kActivateTimeoutMs = 5000;
 
 }  // namespace
 
+QString SingleInstance::service_name() {
+  const auto dir = persistence::config_dir();
+  const char* home = std::getenv("HOME");
+  const bool usual =
+      !dir || (home && *home && *dir == std::filesystem::path(home) / ".config" / "tolvena");
+  if (usual) return QString::fromLatin1(kAppId);
+  const auto tag = std::hash<std::string>{}(dir->string()) & 0xffffffffULL;
+  return QString::fromLatin1(kAppId) + QStringLiteral(".Profile") +
+         QString::number(tag, 16).rightJustified(8, u'0');
+}
+
 SingleInstance::Outcome SingleInstance::claim() {
   auto bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) {
     logger()->info("no session bus; running without single-instance handling");
     return Outcome::no_bus;
   }
-  if (bus.registerService(QString::fromLatin1(kAppId))) {
+  const QString name = service_name();
+  if (bus.registerService(name)) {
     bus.registerObject(QString::fromLatin1(kAppObjectPath), this,
                        QDBusConnection::ExportScriptableSlots);
     return Outcome::primary;
   }
-  auto call = QDBusMessage::createMethodCall(
-      QString::fromLatin1(kAppId), QString::fromLatin1(kAppObjectPath),
-      QStringLiteral("org.freedesktop.Application"), QStringLiteral("Activate"));
+  auto call = QDBusMessage::createMethodCall(name, QString::fromLatin1(kAppObjectPath),
+                                             QStringLiteral("org.freedesktop.Application"),
+                                             QStringLiteral("Activate"));
   call << QVariantMap{};
   const auto reply = bus.call(call, QDBus::Block, kActivateTimeoutMs);
   if (reply.type() == QDBusMessage::ReplyMessage) {

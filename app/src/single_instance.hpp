@@ -23,6 +23,11 @@ class SingleInstance : public QObject {
   // Blocking D-Bus calls, made once before any window exists.
   Outcome claim();
 
+  // The bus name: the application id, or for a configuration directory other
+  // than the usual one (a demo, a test) the id with a suffix of its own, so
+  // that such a run neither hands over to nor takes over from the user's.
+  static QString service_name();
+
  public slots:
   Q_SCRIPTABLE void Activate(const QVariantMap& platform_data);
   Q_SCRIPTABLE void Open(const QStringList& uris, const QVariantMap& platform_data);

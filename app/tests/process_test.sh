@@ -29,15 +29,27 @@ export TOLVENA_UPDATE_URL=https://127.0.0.1:9/latest.json
 log=$(mktemp -d)
 "$bin" 2>"$log/first.log" &
 first=$!
+# This session's configuration is not the usual one: the name carries a suffix.
 for _ in $(seq 100); do
   if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.NameHasOwner string:io.vardell.Tolvena 2>/dev/null | grep -q true; then
+    org.freedesktop.DBus.ListNames 2>/dev/null | grep -q '"io.vardell.Tolvena.Profile'; then
     break
   fi
   sleep 0.1
 done
 timeout 20 "$bin" 2>"$log/second.log" || fail "second launch: status $? ($(cat "$log/second.log"))"
 grep -q "already running" "$log/second.log" || fail "second launch did not hand over"
+# Another configuration is another instance: it starts beside this one.
+XDG_CONFIG_HOME="$XDG_CONFIG_HOME/other" "$bin" 2>"$log/other.log" &
+other=$!
+for _ in $(seq 100); do
+  [ "$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.ListNames | grep -c '"io.vardell.Tolvena.Profile')" -eq 2 ] && break
+  sleep 0.1
+done
+kill -TERM "$other"
+wait "$other" || fail "the other configuration's instance: status $?"
+grep -q "already running" "$log/other.log" && fail "another configuration handed over"
 for _ in $(seq 50); do
   grep -q "another launch asked for the main window" "$log/first.log" && break
   sleep 0.1
