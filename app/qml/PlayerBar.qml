@@ -130,7 +130,8 @@ Rectangle {
                     Layout.minimumWidth: 50
                     Accessible.name: "Position"
                     onPressedChanged: pressed ? App.player.scrubStarted() : App.player.scrubEnded()
-                    onMoved: App.player.seek(Math.round(value))
+                    // A release where the drag paused is no new position.
+                    onMoved: if (Math.round(value) !== App.player.posMs) App.player.seek(Math.round(value))
                 }
                 Label {
                     objectName: "total"

@@ -7,9 +7,9 @@ Menu {
     id: menu
 
     property var track: ({})
-    readonly property string permalink: track.permalinkUrl || ""
+    readonly property string permalink: (track && track.permalinkUrl) || ""
     readonly property string artistPage: App.artistUrl(permalink)
-    readonly property bool hasTrack: track.trackId !== undefined
+    readonly property bool hasTrack: !!track && track.trackId !== undefined
 
     function show(t) { track = t; popup() }
 

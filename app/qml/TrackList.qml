@@ -27,5 +27,6 @@ ListView {
 
     TrackContextMenu {
         id: menu
+        objectName: "trackMenu"
     }
 }

@@ -8,7 +8,9 @@ import Tolvena
 ColumnLayout {
     id: banner
 
-    visible: App.update.available
+    property var update: App.update
+
+    visible: update.available
     spacing: 0
 
     Rectangle {
@@ -32,21 +34,21 @@ ColumnLayout {
             }
             Label {
                 objectName: "updateText"
-                text: "tolvena " + App.update.version + " is available."
+                text: "tolvena " + banner.update.version + " is available."
                 elide: Text.ElideRight
                 Layout.fillWidth: true
             }
             Button {
                 objectName: "downloadButton"
                 text: "Download"
-                onClicked: Desktop.openUrl(App.update.downloadUrl)
+                onClicked: Desktop.openUrl(banner.update.downloadUrl)
                 Accessible.onPressAction: clicked()
             }
             IconButton {
                 objectName: "dismissUpdateButton"
                 tip: "Don't remind me about this version"
                 iconName: "window-close"
-                onClicked: App.update.dismiss()
+                onClicked: banner.update.dismiss()
             }
         }
     }

@@ -19,16 +19,18 @@ IconButton {
     Popup {
         id: popup
         objectName: "volumePopup"
-        y: -height - 6
-        x: Math.round((button.width - width) / 2)
-        padding: 0
+        y: -implicitHeight - 6
+        x: Math.round((button.width - implicitWidth) / 2)
+        leftPadding: 12
+        rightPadding: 12
+        topPadding: 10
+        bottomPadding: 10
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
 
         contentItem: RowLayout {
             spacing: 8
             SymbolIcon {
                 iconName: "audio-volume-low"
-                Layout.leftMargin: 12
             }
             Slider {
                 objectName: "volumeSlider"
@@ -36,14 +38,11 @@ IconButton {
                 to: 1
                 value: App.player.volume
                 Layout.preferredWidth: 140
-                Layout.topMargin: 10
-                Layout.bottomMargin: 10
                 Accessible.name: "Volume"
                 onMoved: App.player.setVolume(value)
             }
             SymbolIcon {
                 iconName: "audio-volume-high"
-                Layout.rightMargin: 12
             }
         }
     }

@@ -1,0 +1,88 @@
+#include "qml_fixture.hpp"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "app_model.hpp"
+#include "tolvena/pal/testing/test_platform.hpp"
+
+namespace tolvena::shelltest {
+namespace {
+
+std::shared_ptr<testing::RecordingPlayerBackend> backend() {
+  return testing::last_player_backend();
+}
+
+std::uint64_t whole(double value) {
+  return value > 0 ? static_cast<std::uint64_t>(value) : 0;
+}
+
+}  // namespace
+
+QmlFixture::QmlFixture(app::AppModel& app, QObject* parent) : QObject(parent), app_(app) {}
+
+void QmlFixture::setQueue(int count, int start) {
+  std::vector<TrackInfo> list;
+  for (int i = 1; i <= count; ++i) {
+    TrackInfo t;
+    t.id = static_cast<std::uint64_t>(i);
+    t.title = "Queued " + std::to_string(i);
+    t.artist = "Artist " + std::to_string(i);
+    t.durationMs = 60'000;
+    t.durationHuman = duration_human(t.durationMs);
+    list.push_back(std::move(t));
+  }
+  app_.queue()->vm()->dispatch(queue_cmd::replace{.tracks = TrackList(std::move(list)),
+                                                  .startIndex = static_cast<std::uint32_t>(start)});
+}
+
+void QmlFixture::playerTrack(double id, const QString& title, const QString& artist,
+                             double dur_ms) {
+  TrackInfo t;
+  t.id = whole(id);
+  t.title = title.toStdString();
+  t.artist = artist.toStdString();
+  t.durationMs = whole(dur_ms);
+  t.durationHuman = duration_human(t.durationMs);
+  backend()->emit(player_event::trackChanged{t});
+  backend()->emit(player_event::duration{t.durationMs});
+}
+
+void QmlFixture::playerPosition(double ms) {
+  backend()->emit(player_event::position{whole(ms)});
+}
+
+void QmlFixture::playerVolume(double volume) {
+  backend()->emit(player_event::volumeChanged{volume});
+}
+
+void QmlFixture::showError(const QString& message) {
+  app_.showTransientError(message);
+}
+
+QStringList QmlFixture::backendCalls() const {
+  QStringList out;
+  for (const auto& call : backend()->calls()) {
+    QString text = QString::fromStdString(call.op);
+    if (call.op == "seek_ms") text += QLatin1Char(':') + QString::number(call.ms);
+    if (call.op == "set_volume") text += QLatin1Char(':') + QString::number(call.volume);
+    out.push_back(text);
+  }
+  return out;
+}
+
+QString QmlFixture::clipboardText() const {
+  return QGuiApplication::clipboard()->text();
+}
+
+void QmlFixture::forgetOpenedUrls() {
+  opened_.clear();
+  Q_EMIT openedUrlsChanged();
+}
+
+void QmlFixture::openUrl(const QUrl& url) {
+  opened_.push_back(url.toString());
+  Q_EMIT openedUrlsChanged();
+}
+
+}  // namespace tolvena::shelltest

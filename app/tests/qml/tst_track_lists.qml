@@ -1,0 +1,187 @@
+import QtQuick
+import QtTest
+import Tolvena
+import TolvenaTest
+
+// The list screen's states, a DRM row, the playing row and the context menu,
+// over small list fixtures with the track model's roles.
+Item {
+    id: root
+    width: 900
+    height: 500
+
+    function track(id, fields) {
+        return Object.assign({ trackId: id, title: "Track " + id, artist: "Artist " + id,
+                               artworkUrl: "", permalinkUrl: "https://soundcloud.com/artist-" + id + "/track-" + id,
+                               durationHuman: "00:03:0" + (id % 10), drmProtected: false,
+                               liked: false, reposted: false, playing: false }, fields || {})
+    }
+
+    Component { id: listModel; ListModel {} }
+    Component {
+        id: screenComponent
+        TrackListScreen {
+            anchors.fill: parent
+            property var played: []
+            property int refreshes: 0
+            onPlay: (index) => played = played.concat([index])
+            onRefresh: refreshes += 1
+        }
+    }
+
+    TestCase {
+        name: "TrackLists"
+        when: windowShown
+
+        function make(rows, props) {
+            const model = createTemporaryObject(listModel, root)
+            for (const r of rows) model.append(r)
+            return createTemporaryObject(screenComponent, root,
+                                         Object.assign({ tracks: model }, props || {}))
+        }
+        function visibleText(screen, name) {
+            const item = findChild(screen, name)
+            return item && item.visible ? item.text : null
+        }
+
+        function test_states_data() {
+            return [
+                { tag: "empty and loading", rows: 0, loading: true, error: "",
+                  loadingText: "Loading…", empty: null, banner: false, list: false },
+                { tag: "empty with an error", rows: 0, loading: false, error: "stream: offline",
+                  loadingText: null, empty: "Nothing here yet.", banner: true, list: false },
+                { tag: "empty", rows: 0, loading: false, error: "",
+                  loadingText: null, empty: "Nothing here yet.", banner: false, list: false },
+                { tag: "listed with an error", rows: 3, loading: false, error: "stream: offline",
+                  loadingText: null, empty: null, banner: true, list: true },
+                { tag: "listed while loading", rows: 3, loading: true, error: "",
+                  loadingText: null, empty: null, banner: false, list: true },
+            ]
+        }
+        function test_states(data) {
+            const rows = []
+            for (let i = 1; i <= data.rows; ++i) rows.push(root.track(i))
+            const screen = make(rows, { loading: data.loading, error: data.error })
+            compare(visibleText(screen, "loadingText"), data.loadingText)
+            compare(visibleText(screen, "emptyText"), data.empty)
+            compare(findChild(screen, "listError").visible, data.banner)
+            if (data.banner) compare(findChild(screen, "listError").message, data.error)
+            compare(findChild(screen, "trackList").visible, data.list)
+            // The refresh button gives way to a spinner while loading.
+            compare(findChild(screen, "refreshButton").visible, !data.loading)
+        }
+
+        function test_refresh_button_and_ctrl_r() {
+            const screen = make([root.track(1)])
+            mouseClick(findChild(screen, "refreshButton"))
+            compare(screen.refreshes, 1)
+            keyClick(Qt.Key_R, Qt.ControlModifier)
+            compare(screen.refreshes, 2)
+            screen.loading = true
+            keyClick(Qt.Key_R, Qt.ControlModifier)
+            compare(screen.refreshes, 2)
+        }
+
+        function test_a_drm_row_is_dimmed_badged_and_still_plays() {
+            const screen = make([root.track(1), root.track(2, { drmProtected: true }), root.track(3)])
+            const list = findChild(screen, "trackList")
+            tryVerify(() => list.itemAtIndex(1) !== null)
+            const drm = list.itemAtIndex(1)
+            const plain = list.itemAtIndex(0)
+            compare(findChild(drm, "trailing").opacity, 0.45)
+            compare(findChild(plain, "trailing").opacity, 1.0)
+            const title = findChild(drm, "title")
+            compare(title.opacity, 1.0)
+            compare(title.text, "Track 2")
+            let badge = null
+            const trailing = findChild(drm, "trailing")
+            for (let i = 0; i < trailing.children.length; ++i) {
+                if (trailing.children[i].text === "DRM") badge = trailing.children[i]
+            }
+            verify(badge && badge.visible)
+            compare(badge.Accessible.name,
+                    "DRM-protected - SoundCloud only serves this track as encrypted HLS, which tolvena can't play")
+            mouseClick(drm, drm.width / 3, drm.height / 2)
+            compare(screen.played, [1])
+        }
+
+        function test_like_and_repost_are_disabled_while_signed_out() {
+            verify(!App.auth.authed)
+            const screen = make([root.track(1, { liked: true })])
+            const list = findChild(screen, "trackList")
+            tryVerify(() => list.itemAtIndex(0) !== null)
+            const trailing = findChild(list.itemAtIndex(0), "trailing")
+            let buttons = []
+            for (let i = 0; i < trailing.children.length; ++i) {
+                const c = trailing.children[i]
+                if (c.tip === "Like" || c.tip === "Repost") buttons.push(c)
+            }
+            compare(buttons.length, 2)
+            for (const b of buttons) {
+                verify(b.visible)
+                verify(!b.enabled)
+            }
+            compare(buttons[0].iconName, "tolvena-heart-filled")
+        }
+
+        function test_the_playing_row_is_marked() {
+            const screen = make([root.track(1), root.track(2, { playing: true })])
+            const list = findChild(screen, "trackList")
+            tryVerify(() => list.itemAtIndex(1) !== null)
+            const row = list.itemAtIndex(1)
+            verify(row.Accessible.selected)
+            verify(!list.itemAtIndex(0).Accessible.selected)
+            // Text keeps 8 bits a channel: compare as #rrggbb.
+            compare(String(findChild(row, "title").color), String(Theme.nowPlayingOrange))
+            compare(row.Accessible.role, Accessible.ListItem)
+            compare(list.Accessible.role, Accessible.List)
+        }
+
+        function menuItems(menu) {
+            const shown = []
+            for (let i = 0; i < menu.count; ++i) {
+                const item = menu.itemAt(i)
+                if (item.visible) shown.push(item.text)
+            }
+            return shown
+        }
+
+        function test_context_menu_data() {
+            return [
+                { tag: "with a permalink", permalink: "https://soundcloud.com/artist-7/track-7",
+                  items: ["Open track page", "Open artist page", "Copy link", "Copy tolvena:// link"],
+                  artist: "https://soundcloud.com/artist-7" },
+                { tag: "without a permalink", permalink: "",
+                  items: ["Copy tolvena:// link"], artist: null },
+                { tag: "a permalink without a slash", permalink: "track-7",
+                  items: ["Open track page", "Copy link", "Copy tolvena:// link"], artist: null },
+            ]
+        }
+        function test_context_menu(data) {
+            const screen = make([root.track(7, { permalinkUrl: data.permalink })])
+            const list = findChild(screen, "trackList")
+            tryVerify(() => list.itemAtIndex(0) !== null)
+            const row = list.itemAtIndex(0)
+            mouseClick(row, row.width / 3, row.height / 2, Qt.RightButton)
+            const menu = findChild(list, "trackMenu")
+            verify(menu)
+            tryVerify(() => menu.opened)
+            compare(menuItems(menu), data.items)
+            compare(screen.played, [])
+
+            Fixture.forgetOpenedUrls()
+            if (data.artist) {
+                findChild(menu, "openArtistPage").triggered()
+                compare(Fixture.openedUrls, [data.artist])
+            }
+            menu.open()
+            findChild(menu, "copyTolvenaLink").triggered()
+            compare(Fixture.clipboardText(), "tolvena://track/7")
+            if (data.permalink !== "") {
+                findChild(menu, "copyLink").triggered()
+                compare(Fixture.clipboardText(), data.permalink)
+            }
+            menu.close()
+        }
+    }
+}
