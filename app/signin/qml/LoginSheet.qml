@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtWebEngine
+import Tolvena.SignIn
 
 // The sign-in sheet's content: a title row with "Close", a divider, and the
 // service's own sign-in page in a browser of its own. The sheet never sees a

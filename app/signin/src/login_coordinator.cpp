@@ -7,6 +7,7 @@
 #include <QSslCertificate>
 #include <QWebEngineCookieStore>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 #include "trust.hpp"
 
@@ -82,6 +83,8 @@ LoginCoordinator::LoginCoordinator(QObject* parent)
   connect(store, &QWebEngineCookieStore::cookieAdded, this, &LoginCoordinator::onCookieAdded);
   connect(store, &QWebEngineCookieStore::cookieRemoved, this, &LoginCoordinator::onCookieRemoved);
 
+  scan_timer_.setSingleShot(true);
+  connect(&scan_timer_, &QTimer::timeout, this, &LoginCoordinator::scan_now);
   load_timer_.setSingleShot(true);
   connect(&load_timer_, &QTimer::timeout, this, &LoginCoordinator::onLoadTimeout);
 }
@@ -118,13 +121,32 @@ void LoginCoordinator::start(QObject* view) {
   watch(view);
   connect(view, SIGNAL(loadingChanged(QWebEngineLoadingInfo)), this,
           SLOT(onMainLoadingChanged(QWebEngineLoadingInfo)));
-  scan();
+  scan_now();
   timed_out_ = false;
   load_timer_.start(load_timeout_ms_);
   view->setProperty("url", sign_in_url_);
 }
 
 void LoginCoordinator::scan() {
+  request_scan(false);
+}
+
+void LoginCoordinator::request_scan(bool cookies_changed) {
+  if (capture_.captured()) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!scan_timer_.isActive()) {
+    first_request_ = now;
+  } else if (!cookies_changed) {
+    return;  // one is due already
+  }
+  // A new cookie restarts the quiet period, up to the longest wait.
+  const auto left =
+      kMaxScanDelay - std::chrono::duration_cast<std::chrono::milliseconds>(now - first_request_);
+  scan_timer_.start(std::clamp(left, std::chrono::milliseconds(0), kSettle));
+}
+
+void LoginCoordinator::scan_now() {
+  scan_timer_.stop();
   auto result = capture_.scan(mirror_.cookies());
   for (const auto& line : result.log_lines)
     qCInfo(lcSignIn).noquote() << QString::fromStdString(line);
@@ -143,7 +165,7 @@ void LoginCoordinator::scan() {
 
 void LoginCoordinator::onCookieAdded(const QNetworkCookie& cookie) {
   mirror_.add(to_web_cookie(cookie));
-  scan();
+  request_scan(true);
 }
 
 void LoginCoordinator::onCookieRemoved(const QNetworkCookie& cookie) {

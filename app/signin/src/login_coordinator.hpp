@@ -18,6 +18,7 @@
 #include <QWebEngineCertificateError>
 #include <QWebEngineLoadingInfo>
 #include <QtWebEngineQuick/QQuickWebEngineProfile>
+#include <chrono>
 #include <cstdint>
 #include <map>
 
@@ -58,8 +59,16 @@ class LoginCoordinator : public QObject {
   // The sheet's own view: watched, scanned once, and sent to the sign-in
   // page, which must finish loading within the timeout.
   Q_INVOKABLE void start(QObject* view);
-  // Looks through the cookies for the token; captures it the first time.
+  // Asks for a look through the cookies for the token (captured the first
+  // time it is there). The look happens once the cookie store has been
+  // quiet for a moment: the store announces the cookies of one answer one
+  // at a time, and the capture must hold all of them, not just the first.
   Q_INVOKABLE void scan();
+
+  // How long the store must be quiet before a scan, and the longest a
+  // requested scan waits however busy it stays.
+  static constexpr std::chrono::milliseconds kSettle{100};
+  static constexpr std::chrono::milliseconds kMaxScanDelay{1000};
 
  signals:
   // The capture, once per sheet, from the event loop (never from inside a
@@ -79,12 +88,16 @@ class LoginCoordinator : public QObject {
 
  private:
   void onLoadTimeout();
+  void request_scan(bool cookies_changed);
+  void scan_now();
 
   QQuickWebEngineProfile* profile_;
   QUrl sign_in_url_;
   QString ca_bundle_path_;
   CookieMirror mirror_;
   TokenCapture capture_;
+  QTimer scan_timer_;
+  std::chrono::steady_clock::time_point first_request_;
   QPointer<QObject> main_view_;
   QTimer load_timer_;
   int load_timeout_ms_ = kDefaultLoadTimeoutMs;
