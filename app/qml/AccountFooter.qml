@@ -55,6 +55,8 @@ Rectangle {
             visible: !footer.authed
             text: "Sign in"
             highlighted: true
+            palette.button: Theme.accent
+            palette.buttonText: Theme.palette.highlightedText
             font.pixelSize: Theme.captionSize
             padding: 4
             leftPadding: 10

@@ -20,20 +20,24 @@ Rectangle {
         anchors.fill: parent
         spacing: 0
 
-        ListView {
+        Flickable {
             id: list
             objectName: "sidebarList"
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            model: App.library.playlists
+            contentHeight: rows.height
             Layout.fillWidth: true
             Layout.fillHeight: true
             Accessible.role: Accessible.List
             Accessible.name: "Sidebar"
             ScrollBar.vertical: ScrollBar {}
 
-            header: Column {
-                width: ListView.view.width
+            // A plain column, not a list header: the playlists are few, and
+            // the headings never slide under the top edge as the list fills.
+            Column {
+                id: rows
+                width: list.width
+                bottomPadding: 8
 
                 SidebarHeading {
                     text: "Browse"
@@ -75,19 +79,21 @@ Rectangle {
                     text: "Playlists"
                     visible: App.library.playlists.count > 0
                 }
-            }
+                Repeater {
+                    model: App.library.playlists
+                    delegate: SidebarRow {
+                        required property string keyId
+                        required property string title
+                        required property string webUrl
 
-            delegate: SidebarRow {
-                required property string keyId
-                required property string title
-                required property string webUrl
-
-                width: ListView.view.width
-                text: title
-                iconName: "view-media-playlist"
-                selected: App.section === AppModel.Playlist && App.playlistKeyId === keyId
-                onActivated: App.selectPlaylist(keyId)
-                onContextMenuRequested: playlistMenu.show(keyId, webUrl)
+                        width: rows.width
+                        text: title
+                        iconName: "view-media-playlist"
+                        selected: App.section === AppModel.Playlist && App.playlistKeyId === keyId
+                        onActivated: App.selectPlaylist(keyId)
+                        onContextMenuRequested: playlistMenu.show(keyId, webUrl)
+                    }
+                }
             }
 
             PlaylistContextMenu {

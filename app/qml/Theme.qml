@@ -5,6 +5,9 @@ import QtQuick
 // system palette, so the window follows the desktop's light or dark look.
 QtObject {
     readonly property SystemPalette palette: SystemPalette { colorGroup: SystemPalette.Active }
+    readonly property SystemPalette disabledPalette: SystemPalette {
+        colorGroup: SystemPalette.Disabled
+    }
     readonly property bool dark: palette.window.hslLightness < 0.5
 
     // The playing row, a liked heart.
