@@ -129,6 +129,7 @@ def signed_in(root):
     press(drm_row)
     wait_for(lambda: find_all(root, prefix="Couldn"), "the error banner")
     shot("error-banner", settle=0.5)
+    time.sleep(5)  # the banner leaves by itself; the next screens go without it
 
     word = "secret"  # in several titles of the stand-in's catalogue
     press(sidebar(root, "Search"))

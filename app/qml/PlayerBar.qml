@@ -20,6 +20,8 @@ Rectangle {
     Shortcut {
         objectName: "playPauseShortcut"
         sequence: "Space"
+        // The sign-in page takes its own keys.
+        enabled: !App.showLogin
         onActivated: App.player.togglePlay()
     }
 

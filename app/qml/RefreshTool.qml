@@ -31,7 +31,7 @@ Item {
     }
     Shortcut {
         sequences: ["Ctrl+R", StandardKey.Refresh]
-        enabled: !tool.loading
+        enabled: !tool.loading && !App.showLogin
         onActivated: tool.refresh()
     }
 }

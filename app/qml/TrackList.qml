@@ -18,6 +18,9 @@ ListView {
 
     Accessible.role: Accessible.List
 
+    Keys.onReturnPressed: list.activated(list.currentIndex)
+    Keys.onEnterPressed: list.activated(list.currentIndex)
+
     ScrollBar.vertical: ScrollBar {}
 
     delegate: TrackRow {

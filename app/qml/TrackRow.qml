@@ -43,6 +43,16 @@ Item {
         anchors.fill: parent
         color: row.background
     }
+    // Where the keyboard is, once the list has the focus.
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: 1
+        color: "transparent"
+        border.width: 2
+        border.color: Theme.accent
+        radius: 3
+        visible: row.ListView.isCurrentItem && row.ListView.view.activeFocus
+    }
     MouseArea {
         id: mouse
         anchors.fill: parent
