@@ -177,6 +177,18 @@ def signed_out(root):
     press(sidebar(root, "Likes"))
     shot("signed-out-likes", settle=2)
 
+    press(find_all(root, pyatspi.ROLE_PUSH_BUTTON, "Sign in")[0])
+    wait_for(lambda: find_all(root, name="Sign in to SoundCloud"), "the sign-in sheet")
+    shot("sign-in-sheet", settle=1)
+    press(find_all(root, pyatspi.ROLE_PUSH_BUTTON, "Close")[0])
+    wait_for(lambda: not find_all(root, name="Sign in to SoundCloud"), "the sheet to close")
+
+    menu = wait_for(lambda: find_all(root, name="Tolvena") or find_all(root, name="&Tolvena"),
+                    "the application menu")[0]
+    click(menu)
+    wait_for(lambda: find_all(root, name="Sign In to SoundCloud…"), "the account menu item")
+    shot("app-menu", settle=1)
+
 
 def main():
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")

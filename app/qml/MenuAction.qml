@@ -11,6 +11,10 @@ MenuItem {
     property string shortcutText
 
     height: visible ? implicitHeight : 0
+    leftPadding: 12
+    rightPadding: 12
+    topPadding: 5
+    bottomPadding: 5
     Accessible.onPressAction: triggered()
 
     contentItem: RowLayout {

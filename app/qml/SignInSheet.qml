@@ -22,6 +22,10 @@ Popup {
     padding: 0
     onClosed: App.showLogin = false
 
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.35)
+    }
+
     contentItem: ColumnLayout {
         spacing: 0
 
