@@ -112,9 +112,9 @@ class SignInFlowTest : public QObject {
   Sheet open_sheet() {
     app_->setShowLogin(true);
     Sheet s;
-    s.window = qobject_cast<QQuickWindow*>(loaded());
-    if (!s.window) return s;
-    s.sheet = s.window->property("sheet").value<QObject*>();
+    s.sheet = loaded();
+    if (!s.sheet) return s;
+    s.window = host_;
     s.view = s.sheet->property("webView").value<QObject*>();
     s.coordinator = s.sheet->property("coordinator").value<QObject*>();
     return s;
@@ -228,11 +228,17 @@ class SignInFlowTest : public QObject {
     return popup->property("webView").value<QObject*>();
   }
 
-  static QQuickItem* button(QQuickWindow* window, const QString& text) {
-    for (auto* item : window->findChildren<QQuickItem*>()) {
-      if (item->inherits("QQuickAbstractButton") && item->property("text").toString() == text) {
-        return item;
-      }
+  // A visible item showing `text`, anywhere in the window's items (the
+  // sheet is in the window's overlay).
+  static QQuickItem* item_with_text(QQuickWindow* window, const QString& text,
+                                    const char* kind = "QQuickItem") {
+    std::vector<QQuickItem*> todo{window->contentItem()};
+    while (!todo.empty()) {
+      QQuickItem* item = todo.back();
+      todo.pop_back();
+      if (!item->isVisible()) continue;
+      if (item->inherits(kind) && item->property("text").toString() == text) return item;
+      for (auto* child : item->childItems()) todo.push_back(child);
     }
     return nullptr;
   }
@@ -258,6 +264,9 @@ class SignInFlowTest : public QObject {
     QCOMPARE(engine_->rootObjects().size(), 1);
     host_ = qobject_cast<QQuickWindow*>(engine_->rootObjects().front());
     QVERIFY(host_);
+    // Keys go to the active window, as they do for a person.
+    host_->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(host_));
   }
 
   void init() {
@@ -286,14 +295,14 @@ class SignInFlowTest : public QObject {
   void formSignInCapturesOnce() {
     const auto tokens_before = tokens_issued();
     Sheet s = open_sheet();
-    QVERIFY(s.window);
-    QCOMPARE(s.window->title(), QString("Sign in to SoundCloud"));
-    QCOMPARE(s.window->size(), QSize(1000, 720));
-    QCOMPARE(s.window->transientParent(), host_);
+    QVERIFY(s.sheet);
+    QCOMPARE(s.sheet->property("implicitWidth").toInt(), 1000);
+    QCOMPARE(s.sheet->property("implicitHeight").toInt(), 720);
+    QVERIFY(item_with_text(s.window, "Sign in to SoundCloud"));
     QVERIFY(wait_form(s.view, "/signin"));
     QCOMPARE(run_js(s.view, "navigator.userAgent").toString(), QString(kUserAgent));
 
-    QSignalSpy captured(s.window, SIGNAL(captured(QString, QVariant, QVariant)));
+    QSignalSpy captured(s.sheet, SIGNAL(captured(QString, QVariant, QVariant)));
     sign_in_on_page(s.view, "ada@example.org");
     QTRY_VERIFY_WITH_TIMEOUT(!app_->showLogin(), kPageMs);
     QVERIFY(!loaded());  // the sheet closed
@@ -317,14 +326,14 @@ class SignInFlowTest : public QObject {
     sign_out();
     g_signin_log.clear();
     s = open_sheet();
-    QVERIFY(s.window);
+    QVERIFY(s.sheet);
     QVERIFY(wait_form(s.view, "/signin"));
     s.view->setProperty("url", QUrl(qEnvironmentVariable("TOLVENA_WEB_ORIGIN") + "/"));
     QVERIFY(wait_page(s.view, "/", "document.body.innerText.includes('to hear your stream')"));
     QCOMPARE(run_js(s.view, "document.cookie").toString(), QString());
     QCOMPARE(cookies_sent_with_last("/"), std::string());
 
-    QSignalSpy again(s.window, SIGNAL(captured(QString, QVariant, QVariant)));
+    QSignalSpy again(s.sheet, SIGNAL(captured(QString, QVariant, QVariant)));
     s.view->setProperty("url", QUrl(qEnvironmentVariable("TOLVENA_WEB_ORIGIN") + "/signin"));
     QVERIFY(wait_form(s.view, "/signin"));
     sign_in_on_page(s.view, "ada@example.org");
@@ -339,9 +348,9 @@ class SignInFlowTest : public QObject {
   void popupSignInCapturesOnce() {
     const auto tokens_before = tokens_issued();
     Sheet s = open_sheet();
-    QVERIFY(s.window);
+    QVERIFY(s.sheet);
     QVERIFY(wait_form(s.view, "/signin"));
-    QSignalSpy captured(s.window, SIGNAL(captured(QString, QVariant, QVariant)));
+    QSignalSpy captured(s.sheet, SIGNAL(captured(QString, QVariant, QVariant)));
 
     // A window opened without a size, closed again by its page.
     run_js(s.view, "window.open('/signin/popup', 'plain'); true");
@@ -360,6 +369,7 @@ class SignInFlowTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(popup_window(), kPageMs);
     QQuickWindow* popup = popup_window();
     QCOMPARE(popup->size(), QSize(500, 640));  // as the page asked
+    QCOMPARE(popup->transientParent(), host_);
     QObject* view = popup_view(popup);
     QVERIFY(wait_form(view, "/signin/popup"));
     QCOMPARE(popup->property("profile").value<QObject*>(),
@@ -379,20 +389,19 @@ class SignInFlowTest : public QObject {
     QTest::newRow("Close, pressed through accessibility") << "press";
     QTest::newRow("Close, clicked") << "click";
     QTest::newRow("Escape while the page has focus") << "escape";
-    QTest::newRow("the window's own close") << "window";
   }
   void closingCapturesNothing() {
     QFETCH(QString, how);
     const auto tokens_before = tokens_issued();
     Sheet s = open_sheet();
-    QVERIFY(s.window);
+    QVERIFY(s.sheet);
     QVERIFY(wait_form(s.view, "/signin"));
     QCOMPARE(run_js(s.view, "document.cookie = 'draft=1; max-age=3600; path=/'; document.cookie")
                  .toString(),
              QString("draft=1"));
-    QSignalSpy captured(s.window, SIGNAL(captured(QString, QVariant, QVariant)));
+    QSignalSpy captured(s.sheet, SIGNAL(captured(QString, QVariant, QVariant)));
 
-    QQuickItem* close = button(s.window, "Close");
+    QQuickItem* close = item_with_text(s.window, "Close", "QQuickAbstractButton");
     QVERIFY(close);
     if (how == "press") {
       QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(close);
@@ -404,11 +413,12 @@ class SignInFlowTest : public QObject {
           s.window, Qt::LeftButton, {},
           close->mapToScene(QPointF(close->width() / 2, close->height() / 2)).toPoint());
     } else if (how == "escape") {
+      // Earlier pop-ups may have taken the focus; nothing hands it back offscreen.
+      s.window->requestActivate();
+      QVERIFY(QTest::qWaitForWindowActive(s.window));
       QMetaObject::invokeMethod(s.view, "forceActiveFocus");
       QTRY_VERIFY(s.view->property("activeFocus").toBool());
       QTest::keyClick(s.window, Qt::Key_Escape);
-    } else {
-      s.window->close();
     }
     QTRY_VERIFY_WITH_TIMEOUT(!app_->showLogin(), 5'000);
     QTRY_VERIFY(!loaded());
@@ -421,7 +431,7 @@ class SignInFlowTest : public QObject {
     QCOMPARE(log_lines_starting("[login] captured"), 0);
 
     s = open_sheet();
-    QVERIFY(s.window);
+    QVERIFY(s.sheet);
     QVERIFY(wait_form(s.view, "/signin"));
     QCOMPARE(run_js(s.view, "document.cookie").toString(), QString());
     QCOMPARE(cookies_sent_with_last("/signin"), std::string());
@@ -453,7 +463,7 @@ class SignInFlowTest : public QObject {
 
     LoadLog log;
     Sheet s = open_sheet();
-    QVERIFY(s.window);
+    QVERIFY(s.sheet);
     QVERIFY(QObject::connect(s.view, SIGNAL(loadingChanged(QWebEngineLoadingInfo)), &log,
                              SLOT(record(QWebEngineLoadingInfo))));
     QVERIFY(QTest::qWaitFor([&] { return log.finished(); }, kPageMs));

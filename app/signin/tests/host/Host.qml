@@ -1,22 +1,32 @@
 import QtQuick
-import QtQuick.Window
+import QtQuick.Controls
 import Tolvena
 
 // The main window's part in signing in, as the application's own main window
-// does it: the sheet is loaded while App.showLogin is set, and only then, so
-// the browser engine starts when the sheet first opens.
-Window {
+// does it: a modal sheet over the window while App.showLogin is set, whose
+// content is loaded only then, so the browser engine starts when the sheet
+// first opens.
+ApplicationWindow {
     id: window
     width: 1100
     height: 720
     visible: true
     title: "tolvena"
 
-    property alias signIn: signIn
+    property alias signIn: content
 
-    Loader {
-        id: signIn
-        active: App.showLogin
-        source: "SignInSheet.qml"
+    Popup {
+        modal: true
+        visible: App.showLogin
+        closePolicy: Popup.NoAutoClose
+        anchors.centerIn: Overlay.overlay
+        width: Math.min(1000, window.width)
+        height: Math.min(720, window.height)
+        padding: 0
+        contentItem: Loader {
+            id: content
+            active: App.showLogin
+            source: "SignInContent.qml"
+        }
     }
 }
