@@ -1,6 +1,8 @@
 // The C++ under the screens: the texts the player bar shows, when the views
 // load, the light or dark palette, and the image network's trust and cache.
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
 #include <QGuiApplication>
@@ -84,6 +86,26 @@ class ImageServer : public QObject {
   QByteArray body_;
   QByteArray request_;
   int served_ = 0;
+};
+
+// The freedesktop settings portal, reduced to the one setting, on a bus
+// connection of its own.
+class FakePortal : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+
+ public:
+  uint scheme = 1;
+
+ public slots:
+  // Read answers the setting's variant inside the reply's own variant.
+  QDBusVariant Read(const QString& ns, const QString& key) {
+    if (ns != "org.freedesktop.appearance" || key != "color-scheme") return {};
+    return QDBusVariant(QVariant::fromValue(QDBusVariant(scheme)));
+  }
+
+ signals:
+  void SettingChanged(const QString& ns, const QString& key, const QDBusVariant& value);
 };
 
 QNetworkReply* get(QNetworkAccessManager& manager, const QString& url) {
@@ -247,6 +269,41 @@ class ViewHelpersTest : public QObject {
     QCOMPARE(changed.count(), 1);
     style.apply(ColorScheme::light);
     qunsetenv("TOLVENA_COLOR_SCHEME");
+  }
+
+  void the_desktop_preference_is_read_and_followed() {
+    if (!QDBusConnection::sessionBus().isConnected()) QSKIP("no session bus");
+    auto bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-portal");
+    FakePortal portal;
+    QVERIFY(
+        bus.registerObject("/org/freedesktop/portal/desktop", &portal,
+                           QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+    QVERIFY(bus.registerService("org.freedesktop.portal.Desktop"));
+
+    qunsetenv("TOLVENA_COLOR_SCHEME");
+    DesktopStyle style;
+    style.start();
+    QVERIFY(!style.dark());  // the answer comes later, never while start waits
+    QTRY_VERIFY(style.dark());
+
+    const auto change = [&](const QString& ns, uint value) {
+      auto signal = QDBusMessage::createSignal("/org/freedesktop/portal/desktop",
+                                               "org.freedesktop.portal.Settings", "SettingChanged");
+      signal << ns << QStringLiteral("color-scheme")
+             << QVariant::fromValue(QDBusVariant(QVariant(value)));
+      QVERIFY(bus.send(signal));
+    };
+    change("org.gnome.desktop.interface", 0);  // another namespace: ignored
+    QTest::qWait(200);
+    QVERIFY(style.dark());
+    change("org.freedesktop.appearance", 0);
+    QTRY_VERIFY(!style.dark());
+    change("org.freedesktop.appearance", 1);
+    QTRY_VERIFY(style.dark());
+
+    style.apply(ColorScheme::light);
+    bus.unregisterService("org.freedesktop.portal.Desktop");
+    QDBusConnection::disconnectFromBus("fake-portal");
   }
 
   void images_trust_the_extra_bundle_and_come_back_from_the_disk_cache() {
