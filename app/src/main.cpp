@@ -73,6 +73,11 @@ int main(int argc, char** argv) {
   ArtworkNetworkFactory artwork_network;
   QQmlApplicationEngine engine;
   engine.setNetworkAccessManagerFactory(&artwork_network);
+  // The sign-in sheet's module (Qt WebEngine) is a plugin loaded when the
+  // sheet first opens; it is in lib/tolvena/qml beside the program's folder,
+  // in the build tree as once installed.
+  engine.addImportPath(QCoreApplication::applicationDirPath() +
+                       QStringLiteral("/../lib/tolvena/qml"));
   qmlRegisterSingletonInstance("Tolvena", 1, 0, "App", &model);
   qmlRegisterSingletonInstance("Tolvena", 1, 0, "Shell", &life);
   qmlRegisterSingletonInstance("Tolvena", 1, 0, "Loads", &loads);
