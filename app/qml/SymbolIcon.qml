@@ -10,7 +10,8 @@ IconImage {
 
     name: iconName
     source: Theme.iconSource(iconName)
-    sourceSize: Qt.size(size, size)
+    sourceSize.width: size
+    sourceSize.height: size
     color: Theme.secondary
     Accessible.ignored: true
 }

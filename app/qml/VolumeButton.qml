@@ -13,7 +13,8 @@ IconButton {
     tip: "Volume"
     iconName: Format.volumeIcon(App.player.volume)
     tint: Theme.palette.windowText
-    implicitWidth: 30
+    implicitWidth: 22
+    padding: 3
     onClicked: popup.visible ? popup.close() : popup.open()
 
     Popup {
