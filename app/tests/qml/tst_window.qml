@@ -24,6 +24,7 @@ Item {
         }
     }
     Component { id: bannerComponent; UpdateBanner { width: root.width } }
+    Component { id: playlistMenuComponent; PlaylistContextMenu {} }
 
     TestCase {
         name: "Window"
@@ -111,6 +112,35 @@ Item {
             mouseClick(close)
             compare(update.dismissals, 1)
             verify(!banner.visible)
+        }
+
+        function test_6_playlist_menus_data() {
+            return [
+                { tag: "system", key: "system:soundcloud:system-playlists:weekly:soundcloud:users:7",
+                  web: "", items: ["Copy tolvena:// link"],
+                  link: "tolvena://system-playlist/soundcloud:system-playlists:weekly:soundcloud:users:7" },
+                { tag: "user", key: "user:1500901188", web: "https://soundcloud.com/sam/sets/night",
+                  items: ["Open playlist page", "Copy link", "Copy tolvena:// link"],
+                  link: "tolvena://playlist/1500901188" },
+            ]
+        }
+        function test_6_playlist_menus(data) {
+            const menu = createTemporaryObject(playlistMenuComponent, root)
+            menu.show(data.key, data.web)
+            tryVerify(() => menu.opened)
+            const shown = []
+            for (let i = 0; i < menu.count; ++i) {
+                if (menu.itemAt(i).visible) shown.push(menu.itemAt(i).text)
+            }
+            compare(shown, data.items)
+            findChild(menu, "copyTolvenaLink").triggered()
+            compare(Fixture.clipboardText(), data.link)
+            if (data.web !== "") {
+                Fixture.forgetOpenedUrls()
+                findChild(menu, "openPlaylistPage").triggered()
+                compare(Fixture.openedUrls, [data.web])
+            }
+            menu.close()
         }
 
         function test_5_a_download_address_that_is_no_url_opens_nothing() {
