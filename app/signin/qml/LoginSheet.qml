@@ -47,8 +47,14 @@ Item {
             spacing: 12
 
             Label {
+                id: bodyText
+                visible: false
+            }
+            Label {
                 text: "Sign in to SoundCloud"
-                font.pixelSize: Math.round(Qt.application.font.pixelSize * 1.35)
+                // A headline: the body text's size, whether the desktop
+                // gives it in points or pixels, a third larger.
+                font.pixelSize: Math.round(bodyText.fontInfo.pixelSize * 1.35)
                 font.weight: Font.DemiBold
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
@@ -68,18 +74,23 @@ Item {
             color: systemPalette.mid
         }
 
-        WebEngineView {
-            id: view
-            objectName: "signInView"
+        Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.minimumWidth: 900
             Layout.minimumHeight: 660
-            profile: coordinator.profile
-            Accessible.name: "Sign-in page"
 
-            onNewWindowRequested: request => sheet.openPopup(request)
-            Component.onCompleted: coordinator.start(view)
+            WebEngineView {
+                id: view
+                objectName: "signInView"
+                anchors.fill: parent
+                visible: !coordinator.timedOut
+                profile: coordinator.profile
+                Accessible.name: "Sign-in page"
+
+                onNewWindowRequested: request => sheet.openPopup(request)
+                Component.onCompleted: coordinator.start(view)
+            }
 
             Label {
                 anchors.centerIn: parent
@@ -87,7 +98,7 @@ Item {
                 visible: coordinator.timedOut
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                text: "The sign-in page did not load within a minute. Check the connection, then close this sheet and try again."
+                text: "The sign-in page is not answering. Check the connection, then close this sheet and try again."
             }
         }
     }
