@@ -1,0 +1,122 @@
+"""The service misbehaving while the window runs: the window says so, keeps
+answering, and works again once the fault is gone."""
+
+import re
+
+import harness as h
+from harness import press, wait_for
+
+
+class Faults(h.UiCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.app = h.shared_app()
+        cls.s = h.standin()
+
+    def setUp(self):
+        self.addCleanup(self.s.clear_faults)
+
+    def list_alert(self):
+        """The error banner above the detail screen's list, if shown."""
+        panel = self.app.find("panel")
+        return next((a for a in h.find_all(panel, "alert") if a.name), None)
+
+    def player_alert(self):
+        """The player bar's error banner, if shown."""
+        return next((a for a in h.find_all(self.app.root(), "alert")
+                     if a.name and a.parent.getRoleName() == "frame"), None)
+
+    def assert_responsive(self):
+        """Input still takes effect: the sidebar follows two presses."""
+        for entry in ("Queue", "Stream"):
+            self.app.go(entry)
+
+    def refresh_stream(self):
+        self.app.go("Stream")
+        press(self.app.button("Refresh"))
+
+    def test_failing_stream_loads_show_the_banner_and_recover(self):
+        app, s = self.app, self.s
+        cases = [
+            ("429 storm", dict(kind="status", status=429, path="")),
+            ("500", dict(kind="status", status=500, path="/stream")),
+            ("dropped connections", dict(kind="drop", path="/stream")),
+            ("malformed answers", dict(kind="malformed", path="/stream")),
+        ]
+        app.go("Stream")
+        app.list_rows("Stream", minimum=5)
+        for label, rule in cases:
+            with self.subTest(fault=label):
+                self.assertIsNone(self.list_alert(), "a banner shows before the fault")
+                mark = s.mark()
+                s.add_fault(origin="api", **rule)
+                self.refresh_stream()
+                alert = wait_for(self.list_alert, f"the error banner under a {label}",
+                                 on_fail=app.log_tail)
+                self.assertTrue(alert.name.strip())
+                wait_for(lambda: any(e["fault"] for e in s.requests_since(mark)),
+                         f"a request to meet the {label}")
+                self.assert_responsive()
+                self.assertIsNotNone(self.list_alert(), "the banner went away with the fault still on")
+
+                s.clear_faults()
+                self.refresh_stream()
+                wait_for(lambda: self.list_alert() is None,
+                         f"the banner to go once the {label} ended", on_fail=app.log_tail)
+                self.assertGreaterEqual(len(app.list_rows("Stream", minimum=5)), 5)
+
+    def test_slow_answers_show_loading_while_the_window_stays_usable(self):
+        app, s = self.app, self.s
+        s.add_fault(kind="delay", delay_ms=4000, origin="api", path="/stream")
+        mark = s.mark()
+        self.refresh_stream()
+        app.wait(name="Loading", what="the loading indicator while the stream is slow")
+        self.assertIsNone(app.find("push button", "Refresh"),
+                          "Refresh stays offered during the load")
+        self.assert_responsive()
+        wait_for(lambda: any(e["path"] == "/stream" and e["fault"]
+                             for e in s.requests_since(mark)), "the slow stream request")
+        app.wait("push button", "Refresh", timeout=20, what="the load to end")
+        self.assertIsNone(self.list_alert(), "a slow answer was reported as an error")
+        self.assertGreaterEqual(len(app.list_rows("Stream", minimum=5)), 5)
+
+    def test_a_like_the_service_refuses_turns_back_off(self):
+        app, s = self.app, self.s
+        app.go("Stream")
+        row = next(r for r in app.list_rows("Stream", minimum=5)
+                   if not h.is_checked(app.row_buttons(r)["Like"]))
+        name = row.name
+        s.add_fault(kind="status", status=500, origin="api", method="PUT",
+                    path="/users/*/track_likes/*")
+        mark = s.mark()
+        press(app.row_buttons(row)["Like"])
+        refused = wait_for(lambda: next((e for e in s.requests_since(mark)
+                                         if e["method"] == "PUT" and e["status"] == 500), None),
+                           "the refused like")
+        wait_for(lambda: not h.is_checked(app.row_buttons(app.find_row("Stream", name))["Like"]),
+                 "the heart to turn back off", on_fail=app.log_tail)
+        track_id = int(re.search(r"(\d+)$", refused["path"]).group(1))
+        liked = [it["track"]["id"] for it in s.api_all(f"/users/{app.user_id}/likes", app.token)
+                 if it.get("track")]
+        self.assertNotIn(track_id, liked)
+
+    def test_media_that_breaks_off_shows_the_player_error_and_plays_once_mended(self):
+        app, s = self.app, self.s
+        app.go("Stream")
+        rows = app.list_rows("Stream", minimum=5)
+        name = rows[0].name
+        s.add_fault(kind="drop", origin="media")
+        press(rows[0])
+        alert = wait_for(self.player_alert, "the player's error banner", on_fail=app.log_tail)
+        self.assertTrue(alert.name.strip())
+        self.assert_responsive()
+
+        s.clear_faults()
+        press(app.find_row("Stream", name))
+
+        def playing():
+            np = h.now_playing()
+            return np and np["status"] == "Playing" and f"{np['title']}, {np['artist']}" == name
+
+        wait_for(playing, f"{name!r} to play once the media is whole", on_fail=app.log_tail)
