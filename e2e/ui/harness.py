@@ -63,6 +63,14 @@ def wait_for(condition, what, timeout=15.0, interval=0.1, on_fail=None):
         time.sleep(interval)
 
 
+def wait_for_optional(condition, timeout):
+    """Like wait_for, but None instead of a failure at the deadline."""
+    try:
+        return wait_for(condition, "an optional condition", timeout=timeout)
+    except WaitTimeout:
+        return None
+
+
 # ---------------------------------------------------------------- stand-in
 
 
@@ -528,6 +536,13 @@ def now_playing():
 _running = None
 
 
+class HiddenFocus:
+    """The keyboard focus on a control that is not on screen."""
+
+    def __init__(self, acc):
+        self.acc = acc
+
+
 class App:
     """One `tolvena` process with a profile (config, data, cache) of its own."""
 
@@ -590,6 +605,9 @@ class App:
     # Credentials where the app reads them: the private fallback file, which
     # the app moves into the keyring on its first read.
     def write_token(self, token):
+        # The keyring is the session's, shared by every profile: what an
+        # earlier app left there would win over the file.
+        forget_credentials()
         self.secrets_dir.mkdir(parents=True, exist_ok=True, mode=0o700)
         path = self.secrets_dir / f"{SERVICE}.{TOKEN_ACCOUNT}.txt"
         path.write_text(token)
@@ -738,19 +756,38 @@ class App:
     def row_buttons(self, row):
         return {b.name: b for b in find_all(row, "push button")}
 
-    def footer_text(self):
-        for label in self.find_all("label"):
-            if label.name in ("Not signed in", "Signed in") or label.name.startswith(
-                    "signed in as"):
-                return label.name
+    def footer_label(self):
+        """The account label beside the Sign in / Sign out button."""
+        button = self.find("push button", "Sign out") or self.find("push button", "Sign in")
+        if button is None:
+            return None
+        parent = button.parent
+        for i in range(button.getIndexInParent() - 1, -1, -1):
+            sibling = parent.getChildAtIndex(i)
+            if role(sibling) == "label" and showing(sibling):
+                return sibling
         return None
+
+    def footer_text(self):
+        label = self.footer_label()
+        return label.name if label is not None else None
 
     def keyboard_focus(self):
         """The accessible that has keyboard focus in the main window, if any:
         the deepest focused one (a list reports focus while a row's button
         inside it has it)."""
         found = find_all(self.root(), pred=is_focused)
-        return found[-1] if found else None
+        if not found:
+            return None
+        deepest = found[-1]
+        if role(deepest) == "list":
+            # A list keeps focus while one of its rows' controls has it;
+            # a row scrolled out of sight is not in the showing tree.
+            hidden = find(deepest, only_showing=False,
+                          pred=lambda a: is_focused(a) and not showing(a))
+            if hidden is not None:
+                return HiddenFocus(hidden)
+        return deepest
 
     def focus_window(self):
         """Points at the window so that synthesized keys reach it (no window
@@ -773,9 +810,22 @@ def read_state(app):
 
 
 def keyring_items(service=SERVICE):
-    r = subprocess.run(["secret-tool", "search", "--all", "service", service],
+    """What the keyring holds for the app, as secret-tool prints it."""
+    r = subprocess.run(["secret-tool", "search", "--all", "--unlock", "service", service],
                        capture_output=True, text=True, timeout=10)
     return (r.stdout + r.stderr).strip()
+
+
+def forget_credentials():
+    for account in (TOKEN_ACCOUNT, "soundcloud_oauth_expiry", "soundcloud_cookies"):
+        subprocess.run(["secret-tool", "clear", "service", SERVICE, "account", account],
+                       capture_output=True, timeout=10)
+
+
+def stored_token_values():
+    r = subprocess.run(["secret-tool", "lookup", "service", SERVICE, "account", TOKEN_ACCOUNT],
+                       capture_output=True, text=True, timeout=10)
+    return [r.stdout.strip()] if r.returncode == 0 and r.stdout.strip() else []
 
 
 def files_containing(root, needle):
@@ -824,13 +874,17 @@ def shutdown():
         _standin = None
 
 
-def signed_in_app(name):
-    """A fresh profile with a token from the stand-in, started."""
-    s = standin()
+def fresh_profile(name):
     profile = work_dir() / name
     if profile.exists():
         shutil.rmtree(profile)
-    app = App(s, profile, name=name)
+    return profile
+
+
+def signed_in_app(name):
+    """A fresh profile with a token from the stand-in, not yet started."""
+    s = standin()
+    app = App(s, fresh_profile(name), name=name)
     token = s.issue_token()
     app.token = token["token"]
     app.user_id = token["user_id"]

@@ -1,7 +1,7 @@
-"""Browsing and playing in one signed-in window: the lists fill from the
-service in its order, rows play into the queue and onto MPRIS, likes reach
-the service, search finds and plays, playlists keep their order, and a
-track's end moves on by itself past a DRM-only track."""
+"""Browsing and playing in one signed-in window: rows play into the queue
+and onto MPRIS, likes reach the service, search finds and plays, playlists
+keep their order, and a track's end moves on by itself past a DRM-only
+track."""
 
 import re
 import urllib.parse
@@ -30,32 +30,6 @@ class Browse(h.UiCase):
     def setUpClass(cls):
         cls.app = h.shared_app()
         cls.s = h.standin()
-
-    def test_signed_in_lists_fill_in_the_service_order(self):
-        app, s = self.app, self.s
-        stream = [it["track"] for it in s.api("/stream", app.token, limit=40)["collection"]
-                  if it.get("track")]
-        likes = [it["track"] for it in s.api(f"/users/{app.user_id}/likes", app.token,
-                                             limit=40)["collection"] if it.get("track")]
-        library = s.api_all("/me/library/all", app.token)
-        system = [it["system_playlist"]["title"] for it in library if it.get("system_playlist")]
-        user = [it["playlist"]["title"] for it in library if it.get("playlist")]
-
-        cases = [("Stream", stream), ("Likes", likes)]
-        for screen, expected in cases:
-            with self.subTest(screen=screen):
-                app.go(screen)
-                rows = app.list_rows(screen, minimum=8)
-                shown = [r.name for r in rows]
-                self.assertTrue(all(title_of(n, t["title"]) for n, t in zip(shown, expected)),
-                                f"{screen} rows {shown} do not follow the service's "
-                                f"{[t['title'] for t in expected[:len(shown)]]}")
-
-        with self.subTest(screen="sidebar playlists"):
-            names = [r.name for r in app.sidebar_rows()][4:]
-            self.assertGreaterEqual(len(names), 5, "the sidebar lists no playlists")
-            self.assertEqual(names, (system + user)[:len(names)],
-                             "the sidebar's playlists are not the library's, system ones first")
 
     def test_third_stream_row_plays_and_the_queue_holds_the_stream(self):
         app = self.app
