@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QQmlEngine>
 
 #include "links.hpp"
 #include "tolvena/core/viewmodel/library.hpp"
@@ -59,31 +60,32 @@ AppModel::AppModel(Clock& clock, QObject* parent)
       core_(Core::create()) {
   // The bridges, in the order stream, search, likes, reposts, library, queue,
   // auth, player, update. Those whose view model blocks when made get it
-  // from the lane; the lane runs in order, so they still arrive in order.
+  // from a background lane, and commands sent before it arrives wait.
   stream_ = std::make_unique<StreamBridge>(&flags_, core_->stream_view_model(), this);
   search_ = std::make_unique<SearchBridge>(&flags_, core_->search_view_model(), this);
   likes_ = std::make_unique<LikesBridge>(&flags_, core_->likes_view_model(), this);
   reposts_ = std::make_unique<RepostsBridge>(&flags_, core_->reposts_view_model(), this);
   library_ = std::make_unique<LibraryBridge>(core_->library_view_model(), this);
   queue_ = std::make_unique<QueueBridge>(&flags_, core_->queue_view_model(), this);
-  auth_ = std::make_unique<AuthBridge>(lane_, this);
+  auth_ = std::make_unique<AuthBridge>(bus_lane_, this);
   player_ = std::make_unique<PlayerBridge>(clock_, &flags_, this);
-  update_ = std::make_unique<UpdateBridge>(lane_, core_->update_view_model(), this);
+  update_ = std::make_unique<UpdateBridge>(io_lane_, core_->update_view_model(), this);
 
-  lane_.run([weak = weak_, core = core_, auth = auth_.get()] {
-    auto vm = core->auth_view_model();  // reads the credential store
-    weak->post([auth, vm] { auth->attach(vm); });
-  });
-  lane_.run([weak = weak_, core = core_, player = player_.get()] {
+  // The player does not wait behind the keyring, which may prompt.
+  io_lane_.run([weak = weak_, core = core_, player = player_.get()] {
     auto backend = make_player_backend();        // starts GStreamer
     auto vm = core->player_view_model(backend);  // reads the settings
     weak->post([player, vm, backend] { player->attach(vm, backend); });
   });
   // Now playing: the media controls reach this model through the sink.
   media_sink_ = std::make_shared<MediaSink>(weak_, this);
-  lane_.run([weak = weak_, this] {
+  bus_lane_.run([weak = weak_, this] {
     auto now_playing = make_now_playing();  // connects to the session bus
     weak->post([this, now_playing] { attach_now_playing(now_playing); });
+  });
+  bus_lane_.run([weak = weak_, core = core_, auth = auth_.get()] {
+    auto vm = core->auth_view_model();  // reads the credential store
+    weak->post([auth, vm] { auth->attach(vm); });
   });
 
   connect(player_.get(), &PlayerBridge::stored, this, &AppModel::on_player_state);
@@ -159,6 +161,8 @@ ListBridge* AppModel::playlistBridge(const QString& key_id) {
   auto& slot = playlist_bridges_[playlist_key_id(*key)];
   if (!slot) {
     slot = std::make_unique<PlaylistBridge>(&flags_, core_->playlist_view_model(*key), this);
+    // Handed to QML, which must not collect it: the cache owns it.
+    QQmlEngine::setObjectOwnership(slot.get(), QQmlEngine::CppOwnership);
     slot->refresh();
   }
   return slot.get();
@@ -281,8 +285,8 @@ void AppModel::persistPlaybackState() {
   } else if (queue.currentIndex && *queue.currentIndex < queue.tracks.size()) {
     current_id = queue.tracks[*queue.currentIndex].id;
   }
-  lane_.run([core = core_, ids = std::move(ids), index = queue.currentIndex, current_id,
-             pos = player.posMs]() mutable {
+  io_lane_.run([core = core_, ids = std::move(ids), index = queue.currentIndex, current_id,
+                pos = player.posMs]() mutable {
     core->save_playback_state(std::move(ids), index, current_id, pos);
   });
 }

@@ -114,10 +114,13 @@ class AppModel : public QObject {
   void applyRestored(const RestoredPlaybackState& state);
   void handleMediaCommand(const MediaCommand& cmd);
 
-  // Runs blocking work (disk, D-Bus) off the main thread, in order.
-  void runInBackground(std::function<void()> work) { lane_.run(std::move(work)); }
+  // Runs work that talks to D-Bus services off the main thread, in order.
+  void runOnBus(std::function<void()> work) { bus_lane_.run(std::move(work)); }
   // Blocks until queued background work (saves, credential writes) is done.
-  void drainBackgroundWork() { lane_.drain(); }
+  void drainBackgroundWork() {
+    bus_lane_.drain();
+    io_lane_.drain();
+  }
 
  signals:
   void sectionChanged();
@@ -136,8 +139,11 @@ class AppModel : public QObject {
   // The queued track at `index`, checked against the cached queue.
   std::optional<std::uint64_t> queued_id(std::uint32_t index) const;
 
-  // Declared first so it goes last: saves queued by the members below land.
-  Lane lane_{"tolvena-io"};
+  // Declared first so they go last: saves queued by the members below land.
+  // Disk work finishes before the process ends; D-Bus work (the keyring may
+  // wait on an unlock prompt) gets two seconds.
+  Lane io_lane_{"tolvena-io"};
+  Lane bus_lane_{"tolvena-bus", std::chrono::seconds(2)};
   Clock& clock_;
   std::shared_ptr<WeakMain> weak_;
   std::shared_ptr<Core> core_;

@@ -61,7 +61,7 @@ void WindowLife::tell_still_playing() {
   told_still_playing_ = true;
   logger()->info("window closed while playing; still running");
   // The notification goes over D-Bus: not on the main thread.
-  app_.runInBackground([] {
+  app_.runOnBus([] {
     make_notifications()->show("Tolvena keeps playing",
                                "Start Tolvena again to bring its window back.",
                                "io.vardell.Tolvena");
