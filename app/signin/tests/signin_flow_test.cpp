@@ -238,6 +238,9 @@ class SignInFlowTest : public QObject {
       todo.pop_back();
       if (!item->isVisible()) continue;
       if (item->inherits(kind) && item->property("text").toString() == text) return item;
+      // A page's items belong to the browser engine, built without the type
+      // information the sanitizers check calls against.
+      if (item->inherits("QQuickWebEngineView")) continue;
       for (auto* child : item->childItems()) todo.push_back(child);
     }
     return nullptr;
@@ -309,6 +312,9 @@ class SignInFlowTest : public QObject {
     check_capture(captured, tokens_before);
     if (QTest::currentTestFailed()) return;
     QVERIFY(log_lines_starting("[login] scan: ") >= 1);
+    // What the main window does once signed in: the stream fills.
+    app_->stream()->refresh();
+    QTRY_VERIFY_WITH_TIMEOUT(app_->stream()->tracks()->rowCount() > 0, 20'000);
 
     // The page was asked for as the service's own browser would.
     const auto requests = parse(standin_->admin("GET", "/requests?origin=web")).at("requests");
