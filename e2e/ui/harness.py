@@ -595,6 +595,25 @@ class App:
     def log_path(self, run=None):
         return self.profile / f"{self.name}-{self.runs if run is None else run}.log"
 
+    SANITIZER_MARKS = ("ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer",
+                       "WARNING: ThreadSanitizer")
+
+    def sanitizer_reports(self):
+        """New sanitizer lines in this app's logs since the last call."""
+        seen = getattr(self, "_sanitizer_seen", set())
+        found = []
+        for run in range(1, self.runs + 1):
+            try:
+                lines = self.log_path(run).read_text(errors="replace").splitlines()
+            except OSError:
+                continue
+            for i, line in enumerate(lines):
+                if any(m in line for m in self.SANITIZER_MARKS) and (run, i) not in seen:
+                    seen.add((run, i))
+                    found.append(line)
+        self._sanitizer_seen = seen
+        return found
+
     def log_tail(self, lines=40):
         try:
             text = self.log_path().read_text(errors="replace").splitlines()
@@ -895,6 +914,12 @@ def signed_in_app(name):
 _shared = None
 
 
+def restart_shared_app():
+    if _shared is not None:
+        _shared.stop()
+        _shared.start()
+
+
 def shared_app():
     """One signed-in app that scenarios share when they need no fresh start."""
     global _shared
@@ -913,6 +938,15 @@ class UiCase(unittest.TestCase):
     of the running window next to the app logs."""
 
     maxDiff = None
+
+    def tearDown(self):
+        # Sanitizer builds report memory and undefined-behaviour errors in the
+        # log without always stopping the program.
+        app = _running
+        if app is not None:
+            reports = app.sanitizer_reports()
+            if reports:
+                self.fail("the app's sanitizers reported:\n" + "\n".join(reports[:20]))
 
     def run(self, result=None):
         before = len(result.failures) + len(result.errors) if result else 0

@@ -13,6 +13,7 @@ tree.
 
 import argparse
 import os
+import shutil
 import sys
 import tempfile
 import unittest
@@ -47,6 +48,7 @@ def main():
     artifacts = args.artifacts or tempfile.mkdtemp(prefix="tolvena-ui-")
     harness.CONFIG["artifacts"] = str(Path(artifacts).resolve())
     Path(harness.CONFIG["artifacts"]).mkdir(parents=True, exist_ok=True)
+    shutil.rmtree(Path(harness.CONFIG["artifacts"]) / "failures", ignore_errors=True)
 
     loader = unittest.TestLoader()
     if args.patterns:

@@ -11,10 +11,10 @@ class Faults(h.UiCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.app = h.shared_app()
         cls.s = h.standin()
 
     def setUp(self):
+        self.app = h.shared_app()
         self.addCleanup(self.s.clear_faults)
 
     def list_alert(self):
@@ -56,7 +56,8 @@ class Faults(h.UiCase):
                                  on_fail=app.log_tail)
                 self.assertTrue(alert.name.strip())
                 wait_for(lambda: any(e["fault"] for e in s.requests_since(mark)),
-                         f"a request to meet the {label}")
+                         f"a request to meet the {label} (the banner says {alert.name!r})",
+                         on_fail=lambda: f"; requests: {[(e['path'], e['status']) for e in s.requests_since(mark, origin='')]}")
                 self.assert_responsive()
                 self.assertIsNotNone(self.list_alert(), "the banner went away with the fault still on")
 
@@ -89,6 +90,10 @@ class Faults(h.UiCase):
         name = row.name
         s.add_fault(kind="status", status=500, origin="api", method="PUT",
                     path="/users/*/track_likes/*")
+        # The stand-in answers a status fault without reading the request's
+        # body, which then spoils the kept-alive connection for the app's next
+        # request (a 400): a fresh app afterwards keeps that out of later tests.
+        self.addCleanup(lambda: (s.clear_faults(), h.restart_shared_app()))
         mark = s.mark()
         press(app.row_buttons(row)["Like"])
         refused = wait_for(lambda: next((e for e in s.requests_since(mark)
@@ -97,6 +102,7 @@ class Faults(h.UiCase):
         wait_for(lambda: not h.is_checked(app.row_buttons(app.find_row("Stream", name))["Like"]),
                  "the heart to turn back off", on_fail=app.log_tail)
         track_id = int(re.search(r"(\d+)$", refused["path"]).group(1))
+        self.assertTrue(name.startswith(s.api(f"/tracks/{track_id}", app.token)["title"] + ", "))
         liked = [it["track"]["id"] for it in s.api_all(f"/users/{app.user_id}/likes", app.token)
                  if it.get("track")]
         self.assertNotIn(track_id, liked)
