@@ -71,6 +71,13 @@ def wait_for_optional(condition, timeout):
         return None
 
 
+def _die_with_parent():
+    """Runs in the child before exec: a killed test run (a CTest timeout)
+    takes its stand-in and app with it."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
 # ---------------------------------------------------------------- stand-in
 
 
@@ -94,7 +101,7 @@ class Standin:
         # from the stand-in cannot play. Everything else stays on HTTPS.
         self.proc = subprocess.Popen(
             [self.binary, "--port", "0", "--state-dir", str(self.state_dir), "--http", "media"],
-            stdout=subprocess.PIPE, stderr=self._log, text=True)
+            stdout=subprocess.PIPE, stderr=self._log, text=True, preexec_fn=_die_with_parent)
         lines = []
 
         def read():
@@ -642,7 +649,8 @@ class App:
         self.runs += 1
         self._log = open(self.log_path(), "w")
         self.proc = subprocess.Popen([CONFIG["app"]], env=self.env(), stdout=self._log,
-                                     stderr=subprocess.STDOUT, start_new_session=True)
+                                     stderr=subprocess.STDOUT, start_new_session=True,
+                                     preexec_fn=_die_with_parent)
         if wait_window:
             self.acc = wait_for(self._find_accessible, f"{self.name}'s window in the AT-SPI tree",
                                 timeout=30, interval=0.2, on_fail=self.log_tail)

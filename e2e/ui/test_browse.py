@@ -58,6 +58,7 @@ class Browse(h.UiCase):
         row = next(r for r in app.list_rows("Stream", minimum=6)
                    if not h.is_checked(app.row_buttons(r)["Like"]))
         name = row.name
+        likes_before = s.catalogue()["likes"]
         mark = s.mark()
         press(app.row_buttons(row)["Like"])
         wait_for(lambda: h.is_checked(app.row_buttons(app.find_row("Stream", name))["Like"]),
@@ -77,6 +78,7 @@ class Browse(h.UiCase):
         liked = [it["track"]["id"] for it in s.api(f"/users/{app.user_id}/likes", app.token,
                                                    limit=5)["collection"] if it.get("track")]
         self.assertEqual(liked[0], track_id, "the service does not list the like first")
+        self.assertEqual(s.catalogue()["likes"], likes_before + 1)
 
         # The liked list changes only when it is loaded again.
         app.go("Likes")
@@ -94,6 +96,7 @@ class Browse(h.UiCase):
         liked = [it["track"]["id"] for it in s.api_all(f"/users/{app.user_id}/likes", app.token)
                  if it.get("track")]
         self.assertNotIn(track_id, liked, "the service still lists the unliked track")
+        self.assertEqual(s.catalogue()["likes"], likes_before)
 
     def _unlike_quietly(self, track_id):
         try:
