@@ -82,5 +82,8 @@ ApplicationWindow {
         }
     }
 
-    SignInSheet {}
+    SignInSheet {
+        // Qt WebEngine comes with this page: it loads when the sheet first opens.
+        contentSource: Qt.resolvedUrl("SignInContent.qml")
+    }
 }

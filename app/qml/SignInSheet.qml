@@ -8,7 +8,9 @@ import Tolvena
 Popup {
     id: sheet
 
-    // The sign-in page's component; empty until the web view is built in.
+    // The sign-in page's component (the web view, which brings its own title
+    // row); while it is absent or failed to load, the sheet shows its own
+    // title row and "Close".
     property url contentSource: ""
 
     objectName: "signInSheet"
@@ -30,6 +32,7 @@ Popup {
         spacing: 0
 
         RowLayout {
+            visible: content.status !== Loader.Ready
             spacing: 8
             Layout.fillWidth: true
             Layout.margins: 10
@@ -51,8 +54,11 @@ Popup {
                 Accessible.onPressAction: clicked()
             }
         }
-        Divider {}
+        Divider {
+            visible: content.status !== Loader.Ready
+        }
         Loader {
+            id: content
             objectName: "signInContent"
             active: App.showLogin
             source: sheet.contentSource

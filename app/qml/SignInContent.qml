@@ -1,0 +1,14 @@
+import QtQuick
+import Tolvena
+import Tolvena.SignIn
+
+// The sign-in page in the sheet: a capture signs in and closes the sheet.
+// Only this file imports the sign-in module, so the browser engine loads when
+// the sheet first opens and never before.
+LoginSheet {
+    onCaptured: (token, expires, cookies) => {
+        App.auth.saveToken(token, expires, cookies)
+        App.showLogin = false
+    }
+    onCloseRequested: App.showLogin = false
+}
