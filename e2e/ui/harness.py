@@ -754,6 +754,11 @@ class App:
         wait_for(lambda: is_selected(find(sidebar, "list item", entry)),
                  f"sidebar row {entry!r} to be selected", on_fail=self.log_tail)
 
+    def go_fresh(self, entry):
+        """Opens `entry` anew (via another section), its list at the top."""
+        self.go("Search" if entry != "Search" else "Queue")
+        self.go(entry)
+
     def list_rows(self, list_name, timeout=20, minimum=1):
         """The rows of a track list that are on screen, top to bottom."""
 

@@ -177,9 +177,7 @@ class Accessibility(h.UiCase):
         self.assertEqual(lost, [], f"Tab moved the focus out of sight: {stops}")
 
     def fresh_stream_screen(self):
-        # Switching screens makes the stream screen anew, its list at the top.
-        self.app.go("Likes")
-        self.app.go("Stream")
+        self.app.go_fresh("Stream")
         self.app.list_rows("Stream", minimum=4)
 
     def tab_to(self, wanted, steps=60):

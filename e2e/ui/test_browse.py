@@ -33,9 +33,12 @@ class Browse(h.UiCase):
 
     def test_third_stream_row_plays_and_the_queue_holds_the_stream(self):
         app = self.app
-        app.go("Stream")
+        app.go_fresh("Stream")
         rows = app.list_rows("Stream", minimum=6)
         names = [r.name for r in rows]
+        stream = [it["track"]["title"] for it in
+                  self.s.api("/stream", app.token, limit=20)["collection"] if it.get("track")]
+        self.assertTrue(title_of(names[2], stream[2]), f"{names[2]!r} is not the stream's third")
         press(rows[2])
         wait_for(playing_as(names[2]), f"MPRIS to report Playing {names[2]!r}",
                  on_fail=app.log_tail)
