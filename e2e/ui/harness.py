@@ -259,6 +259,8 @@ class X11:
         self.lib.XFlush.argtypes = [ctypes.c_void_p]
         self.lib.XKeysymToKeycode.restype = ctypes.c_ubyte
         self.lib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.lib.XKeycodeToKeysym.restype = ctypes.c_ulong
+        self.lib.XKeycodeToKeysym.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int]
         self.lib.XQueryTree.argtypes = [
             ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
             ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
@@ -279,6 +281,12 @@ class X11:
 
     def keycode(self, keysym):
         return self.lib.XKeysymToKeycode(self.dpy, keysym)
+
+    def shifted(self, keysym):
+        """Whether the key that makes `keysym` needs Shift for it ("@", "A")."""
+        code = self.keycode(keysym)
+        return self.lib.XKeycodeToKeysym(self.dpy, code, 0) != keysym and \
+            self.lib.XKeycodeToKeysym(self.dpy, code, 1) == keysym
 
     def _children(self, window):
         root, parent = ctypes.c_ulong(), ctypes.c_ulong()
@@ -361,11 +369,9 @@ def press_key(name, modifiers=()):
 
 
 def type_text(text):
+    """Printable ASCII, key by key, with Shift where the keyboard needs it."""
     for ch in text:
-        if ch.isupper():
-            press_key(ch.lower(), modifiers=("Shift_L",))
-        else:
-            press_key(ch)
+        press_key(ch, modifiers=("Shift_L",) if x11().shifted(ord(ch)) else ())
 
 
 def click_at(x, y, button=1):
@@ -803,6 +809,32 @@ class App:
     def footer_text(self):
         label = self.footer_label()
         return label.name if label is not None else None
+
+    def sign_in_page(self, timeout=20):
+        """The sheet's web page, once the stand-in has served it."""
+        s = self.standin
+        mark = s.mark()
+        press(self.button("Sign in"))
+        page = wait_for(lambda: find(self.acc, "document web", only_showing=False),
+                        "the sign-in sheet's web page", timeout=timeout, on_fail=self.log_tail)
+        wait_for(lambda: any(e["path"] == "/signin" and e["status"] == 200
+                             for e in s.requests_since(mark, origin="web")),
+                 "the stand-in to serve the sign-in page", timeout=timeout)
+        return page
+
+    def fill_sign_in_form(self, email, password):
+        """Signs in on the page as a keyboard user does: into the page, Tab to
+        the email field, Tab to the password, Return."""
+        sheet = find(self.acc, "dialog")
+        close = find(sheet, "push button", "Close")
+        # A spot in the page's empty margin, below the sheet's title row.
+        box, row = extents(sheet), extents(close)
+        click_at(box.x + 30, row.y + row.height + 120)
+        press_key("Tab")
+        type_text(email)
+        press_key("Tab")
+        type_text(password)
+        press_key("Return")
 
     def keyboard_focus(self):
         """The accessible that has keyboard focus in the main window, if any:

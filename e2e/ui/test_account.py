@@ -41,35 +41,25 @@ class SignInSheet(h.UiCase):
         app.start()
         wait_for(lambda: app.footer_text() == "Not signed in", "a signed-out window",
                  on_fail=app.log_tail)
+        page = app.sign_in_page()
+        with self.subTest("the page's form reaches a screen reader"):
+            wait_for(lambda: h.find(page, "entry", "Email address", only_showing=False) or
+                     h.find(page, "text", "Email address", only_showing=False),
+                     "the email field in the accessible tree", timeout=5)
+
         mark = s.mark()
-        press(app.button("Sign in"))
-        wait_for(lambda: h.find(app.acc, "push button", "Close"), "the sign-in sheet's Close button",
+        app.fill_sign_in_form("listener@example.com", "correct horse")
+        wait_for(lambda: h.find(app.acc, "document web", only_showing=False) is None,
+                 "the sheet to close after sign-in", timeout=30, on_fail=app.log_tail)
+        self.assertTrue(any(e["method"] == "POST" and e["path"] == "/signin"
+                            for e in s.requests_since(mark, origin="web")),
+                        "the page's form never reached the service")
+        tokens = wait_for(h.stored_token_values, "the captured token in the keyring")
+        app.token = tokens[0]
+        me = s.api("/me", app.token)
+        app.user_id = me["id"]
+        wait_for(lambda: app.footer_text() == me["username"], f"the footer to name {me['username']!r}",
                  on_fail=app.log_tail)
-        page = h.wait_for_optional(lambda: h.find(app.acc, name="Sign-in page"), timeout=10)
-        if page is None:
-            press(h.find(app.acc, "push button", "Close"))
-            app.wait_gone("push button", "Close", what="the empty sheet to close")
-            self.skipTest("the sign-in sheet has no web page in this build")
-
-        email = wait_for(lambda: h.find(page, "entry", "Email address"),
-                         "the page's email field", timeout=20, on_fail=app.log_tail)
-        h.click_at(*h.centre(email))
-        h.type_text("listener@example.com")
-        password = h.find(page, "password text") or h.find(page, "entry", "Password")
-        h.click_at(*h.centre(password))
-        h.type_text("correct horse")
-        h.press_key("Return")
-        app.wait_gone(name="Sign-in page", timeout=30, what="the sheet to close after sign-in")
-        wait_for(lambda: app.footer_text() not in (None, "Not signed in"),
-                 "the footer to name the signed-in user", on_fail=app.log_tail)
-        signed_in = [e for e in s.requests_since(mark, origin="web")
-                     if e["method"] == "POST" and e["path"] == "/signin"]
-        self.assertTrue(signed_in, "the page's form never reached the service")
-
-        # The token the page set is the one the app now uses.
-        app.token = next(iter(h.stored_token_values()), None)
-        self.assertIsNotNone(app.token, "no token in the keyring after sign-in")
-        app.user_id = s.api("/me", app.token)["id"]
         assert_lists_fill(self, app, s)
         app.stop()
 

@@ -70,29 +70,10 @@ class Tour:
         app.go("Stream")
         self.shot(app, "signed-out")
 
-        press(app.button("Sign in"))
-        wait_for(lambda: h.find(app.acc, "push button", "Close"), "the sign-in sheet")
-        page = h.wait_for_optional(lambda: h.find(app.acc, name="Sign-in page"), timeout=10)
-        if page is not None:
-            wait_for(lambda: h.find(page, "entry", "Email address"), "the sign-in form",
-                     timeout=20)
+        app.sign_in_page()
         self.shot(app, "sign-in-sheet")
-        if page is not None:
-            h.click_at(*h.centre(h.find(page, "entry", "Email address")))
-            h.type_text("listener@example.com")
-            password = h.find(page, "password text") or h.find(page, "entry", "Password")
-            h.click_at(*h.centre(password))
-            h.type_text("correct horse")
-            h.press_key("Return")
-            app.wait_gone(name="Sign-in page", timeout=30, what="the sheet to close")
-        else:
-            print("tour: the sign-in sheet has no web page in this build; signing in with "
-                  "stored credentials instead", flush=True)
-            press(h.find(app.acc, "push button", "Close"))
-            app.wait_gone("push button", "Close", what="the sheet to close")
-            app.stop()
-            app.write_token(s.issue_token()["token"])
-            app.start()
+        app.fill_sign_in_form("listener@example.com", "correct horse")
+        app.wait_gone("dialog", what="the sheet to close after sign-in")
         wait_for(lambda: app.footer_text() not in (None, "Not signed in"), "signed in",
                  on_fail=app.log_tail)
 
