@@ -52,11 +52,11 @@ class Accessibility(h.UiCase):
             return next(b for b in app.find_all("push button", "Like")
                         if b.parent.getRoleName() != "list item")
 
-        def refreshed():
-            mark = s.mark()
+        marks = {}
+
+        def refresh():
+            marks["refresh"] = s.mark()
             press(app.button("Refresh"))
-            return wait_for(lambda: any(e["path"] == "/stream" for e in s.requests_since(mark)),
-                            "a stream request after Refresh")
 
         cases = [
             ("Pause", lambda: press(app.button("Pause")),
@@ -71,7 +71,8 @@ class Accessibility(h.UiCase):
              lambda: h.is_checked(like_of_player_bar()) != self.liked_before),
             ("Volume", lambda: press(app.button("Volume")),
              lambda: app.find("slider", "Volume") is not None),
-            ("Refresh", lambda: None, refreshed),
+            ("Refresh", refresh,
+             lambda: any(e["path"] == "/stream" for e in s.requests_since(marks["refresh"]))),
         ]
         self.liked_before = h.is_checked(like_of_player_bar())
         self.addCleanup(self.restore_like, like_of_player_bar)
