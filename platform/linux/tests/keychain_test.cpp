@@ -128,7 +128,7 @@ TEST(SecretServiceKeychainTest, WithoutASecretServiceTheFileStoreAnswersPrivatel
 
 TEST(SecretServiceKeychainTest, FilesOnlyLeavesTheKeyringAlone) {
   // A demo's choice: the keyring is there, and must stay untouched.
-  secret_tool_store(kAccount, "the user's own");
+  secret_tool_store(kAccount, "users-own-token");
   ::setenv("TOLVENA_SECRET_STORE", "file", 1);
   auto keychain = make_keychain_backend();
   EXPECT_EQ(keychain->read(kService, kAccount), std::nullopt);
@@ -138,7 +138,7 @@ TEST(SecretServiceKeychainTest, FilesOnlyLeavesTheKeyringAlone) {
   keychain->remove(kService, kAccount);
   ::unsetenv("TOLVENA_SECRET_STORE");
   EXPECT_FALSE(fs::exists(entry_file(kAccount)));
-  EXPECT_EQ(secret_tool_lookup(kAccount), "the user's own");
+  EXPECT_EQ(secret_tool_lookup(kAccount), "users-own-token");
 }
 
 // A preferred store whose answers the test sets, for the rules that the real
