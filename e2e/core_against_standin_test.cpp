@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/json.hpp>
 
 #include "recording_observer.hpp"
@@ -148,6 +149,24 @@ TEST_F(CoreAgainstStandinTest, BrowsesEveryCollection) {
                 playlist_cmd::refresh{});
   EXPECT_EQ(long_list.error, std::nullopt);
   EXPECT_GT(long_list.tracks.size(), 100u);  // stubs fetched in chunks of 50
+  // In the playlist's own order, though "/tracks?ids=" answers in another.
+  {
+    auto own = json::parse(
+        standin->admin("GET", "/catalogue/playlists/" + std::to_string(example("long_playlist"))));
+    std::vector<std::uint64_t> expected;
+    for (const auto& id : own.at("track_ids").as_array()) {
+      expected.push_back(id.to_number<std::uint64_t>());
+    }
+    std::vector<std::uint64_t> shown;
+    for (const auto& t : long_list.tracks) shown.push_back(t.id);
+    // Ids the service no longer knows are left out; the rest keep their order.
+    std::vector<std::uint64_t> known;
+    for (auto id : expected) {
+      if (std::find(shown.begin(), shown.end(), id) != shown.end()) known.push_back(id);
+    }
+    EXPECT_EQ(shown, known);
+    EXPECT_GT(known.size(), 50u);
+  }
   auto system_list =
       refreshed(core->playlist_view_model(playlist_key::system{library.system[0].urn}),
                 playlist_cmd::refresh{});

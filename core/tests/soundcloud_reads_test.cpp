@@ -243,22 +243,26 @@ TEST_F(SoundCloudReadsTest, LibraryKeepsSystemAndUserPlaylistsApart) {
   EXPECT_EQ(run(*core, client->library()).error().chain(), "library: missing collection");
 }
 
-TEST_F(SoundCloudReadsTest, PlaylistsFetchTheIdsOfTheirStubs) {
+TEST_F(SoundCloudReadsTest, PlaylistsFetchTheIdsOfTheirStubsAndKeepTheirOwnOrder) {
   server.on("GET", "/playlists/77", [](const RecordedRequest&) {
     auto no_id = samples::stub(3);
     no_id.erase("id");
-    boost::json::object p{
-        {"id", 77}, {"tracks", boost::json::array{samples::stub(1), no_id, samples::track(2)}}};
+    boost::json::object p{{"id", 77},
+                          {"tracks", boost::json::array{samples::stub(1), no_id, samples::track(2),
+                                                        samples::stub(4), samples::stub(1)}}};
     return ScriptedResponse::json(dump(p));
   });
+  // The service answers in an order of its own and leaves out what it lost.
   server.on("GET", "/tracks", [](const RecordedRequest&) {
     return ScriptedResponse::json(tracks_array({2, 1}));
   });
   auto tracks = run(*core, client->user_playlist_tracks(77));
   ASSERT_TRUE(tracks) << tracks.error().chain();
-  EXPECT_EQ(server.requests("/tracks").at(0).params()["ids"], "1,2");
-  ASSERT_EQ(tracks->size(), 2u);
-  EXPECT_EQ((*tracks)[0].id, 2u);  // the service's order
+  EXPECT_EQ(server.requests("/tracks").at(0).params()["ids"], "1,2,4");  // each id once
+  std::vector<std::uint64_t> ids;
+  for (const auto& t : *tracks) ids.push_back(t.id);
+  // The playlist's order; 4 is missing; 1 is listed twice, so it shows twice.
+  EXPECT_EQ(ids, (std::vector<std::uint64_t>{1, 2, 1}));
 
   server.on("GET", "/system-playlists/soundcloud:system-playlists:weekly",
             [](const RecordedRequest&) {
@@ -273,7 +277,7 @@ TEST_F(SoundCloudReadsTest, PlaylistsFetchTheIdsOfTheirStubs) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().what(), "get_tracks for user playlist 77");
   EXPECT_TRUE(failed.error().chain().starts_with(
-      "get_tracks for user playlist 77: get_tracks chunk 1..2: json parse error"));
+      "get_tracks for user playlist 77: get_tracks chunk 1..4: json parse error"));
 }
 
 TEST_F(SoundCloudReadsTest, MeIdIsCachedUntilTheTokenChanges) {

@@ -288,6 +288,20 @@ void register_admin(httplib::Server& server, State& state) {
   server.Get("/catalogue", [&state](const httplib::Request&, httplib::Response& res) {
     set_json(res, catalogue_json(state));
   });
+  // A playlist's own track order, which the API's "/tracks?ids=" does not keep.
+  server.Get(R"(/catalogue/playlists/(\d+))",
+             [&state](const httplib::Request& req, httplib::Response& res) {
+               const auto g = state.generation();
+               const Playlist* p = g.catalogue->playlist_by_id(std::stoll(req.matches[1]));
+               if (p == nullptr) {
+                 res.status = 404;
+                 set_json(res, json::object{{"error", "no such playlist"}});
+                 return;
+               }
+               json::array ids;
+               for (auto id : p->track_ids) ids.push_back(id);
+               set_json(res, json::object{{"id", p->id}, {"track_ids", std::move(ids)}});
+             });
   with_body(
       server, "POST", "/catalogue",
       [&state, logger](const httplib::Request& req, httplib::Response& res) {

@@ -6,6 +6,8 @@
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/json/value.hpp>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "tolvena/core/api/soundcloud.hpp"
 #include "tolvena/log.hpp"
@@ -288,41 +290,57 @@ std::vector<std::uint64_t> playlist_track_ids(const json::value& doc) {
 
 }  // namespace
 
+// The source is a named local: GCC 12 mishandles a temporary aggregate
+// inside a co_await expression (it frees the temporary's strings twice).
 asio::awaitable<Result<std::vector<Track>>> SoundCloud::user_playlist_tracks(
     std::uint64_t playlist_id) {
-  auto body = co_await api_get(fmt::format("/playlists/{}", playlist_id));
-  if (!body) co_return fail("user playlist {}: {}", playlist_id, body.error().text());
-  auto doc = trackwire::parse_json(*body);
-  if (!doc) co_return std::unexpected(Error("parsing /playlists response", std::move(doc.error())));
-  auto ids = playlist_track_ids(*doc);
-  if (ids.empty()) co_return std::vector<Track>{};
-  auto raw = co_await fetch_tracks_chunked(std::move(ids));
-  if (!raw) {
-    co_return std::unexpected(
-        Error(fmt::format("get_tracks for user playlist {}", playlist_id), std::move(raw.error())));
-  }
-  std::vector<Track> tracks;
-  tracks.reserve(raw->size());
-  for (auto& t : *raw) tracks.push_back(Track::from_raw(std::move(t)));
+  PlaylistSource source{
+      .path = fmt::format("/playlists/{}", playlist_id),
+      .read_failure = fmt::format("user playlist {}", playlist_id),
+      .parse_failure = "parsing /playlists response",
+      .tracks_failure = fmt::format("get_tracks for user playlist {}", playlist_id)};
+  auto tracks = co_await playlist_tracks(std::move(source));
   co_return tracks;
 }
 
 asio::awaitable<Result<std::vector<Track>>> SoundCloud::system_playlist_tracks(std::string urn) {
-  auto body = co_await api_get(fmt::format("/system-playlists/{}", urn));
-  if (!body) co_return fail("system_playlist {}: {}", urn, body.error().text());
+  PlaylistSource source{.path = fmt::format("/system-playlists/{}", urn),
+                        .read_failure = fmt::format("system_playlist {}", urn),
+                        .parse_failure = "parsing /system-playlists response",
+                        .tracks_failure = fmt::format("get_tracks for system playlist {}", urn)};
+  auto tracks = co_await playlist_tracks(std::move(source));
+  co_return tracks;
+}
+
+asio::awaitable<Result<std::vector<Track>>> SoundCloud::playlist_tracks(PlaylistSource source) {
+  auto body = co_await api_get(source.path);
+  if (!body) co_return fail("{}: {}", source.read_failure, body.error().text());
   auto doc = trackwire::parse_json(*body);
-  if (!doc)
-    co_return std::unexpected(Error("parsing /system-playlists response", std::move(doc.error())));
-  auto ids = playlist_track_ids(*doc);
-  if (ids.empty()) co_return std::vector<Track>{};
+  if (!doc) co_return std::unexpected(Error(source.parse_failure, std::move(doc.error())));
+  const auto order = playlist_track_ids(*doc);
+  if (order.empty()) co_return std::vector<Track>{};
+  // Each id is fetched once, however often the playlist lists it.
+  std::vector<std::uint64_t> ids;
+  std::unordered_set<std::uint64_t> seen;
+  for (auto id : order) {
+    if (seen.insert(id).second) ids.push_back(id);
+  }
   auto raw = co_await fetch_tracks_chunked(std::move(ids));
-  if (!raw) {
-    co_return std::unexpected(
-        Error(fmt::format("get_tracks for system playlist {}", urn), std::move(raw.error())));
+  if (!raw) co_return std::unexpected(Error(source.tracks_failure, std::move(raw.error())));
+  // "/tracks?ids=" answers in an order of its own: the playlist's order is
+  // the truth. Ids the service did not return stay missing; a track listed
+  // twice appears twice.
+  std::unordered_map<std::uint64_t, Track> by_id;
+  for (auto& t : *raw) {
+    auto track = Track::from_raw(std::move(t));
+    const auto id = track.id;
+    by_id.insert_or_assign(id, std::move(track));
   }
   std::vector<Track> tracks;
-  tracks.reserve(raw->size());
-  for (auto& t : *raw) tracks.push_back(Track::from_raw(std::move(t)));
+  tracks.reserve(order.size());
+  for (auto id : order) {
+    if (auto it = by_id.find(id); it != by_id.end()) tracks.push_back(it->second);
+  }
   co_return tracks;
 }
 

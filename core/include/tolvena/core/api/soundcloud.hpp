@@ -74,6 +74,7 @@ class SoundCloud {
   asio::awaitable<Result<LikedTracks>> liked_tracks();
   asio::awaitable<Result<std::vector<std::uint64_t>>> reposted_track_ids();
   asio::awaitable<Result<Library>> library();
+  // A playlist's tracks in the playlist's own order.
   asio::awaitable<Result<std::vector<Track>>> user_playlist_tracks(std::uint64_t playlist_id);
   asio::awaitable<Result<std::vector<Track>>> system_playlist_tracks(std::string urn);
   // Tracks by id in chunks of 50, one request after another.
@@ -107,6 +108,14 @@ class SoundCloud {
   // One page of the request layer under a read lock on it.
   asio::awaitable<trackwire::ClientResult<std::string>> api_get(std::string path,
                                                                 trackwire::StringMap query = {});
+  // Where a playlist is read and how its failures are worded.
+  struct PlaylistSource {
+    std::string path;
+    std::string read_failure;
+    std::string parse_failure;
+    std::string tracks_failure;
+  };
+  asio::awaitable<Result<std::vector<Track>>> playlist_tracks(PlaylistSource source);
   // "/tracks" for at most 50 ids.
   asio::awaitable<trackwire::ClientResult<std::vector<trackwire::RawTrack>>> get_tracks_page(
       const std::vector<std::uint64_t>& ids);
