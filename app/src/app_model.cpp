@@ -89,6 +89,7 @@ AppModel::AppModel(Clock& clock, QObject* parent)
   });
 
   connect(player_.get(), &PlayerBridge::stored, this, &AppModel::on_player_state);
+  connect(auth_.get(), &AuthBridge::authedChanged, this, &AppModel::on_authed_changed);
   connect(library_.get(), &LibraryBridge::playlistsStored, this, &AppModel::sectionTitleChanged);
 
   restore_observer_ = std::make_shared<PlaybackRestoreBridge>(weak_, this);
@@ -314,6 +315,22 @@ void AppModel::handleMediaCommand(const MediaCommand& cmd) {
           [&](const media_command::previous&) { skipBackward(); },
       },
       cmd);
+}
+
+void AppModel::on_authed_changed() {
+  if (auth_->authed()) {
+    // Playlists opened before a sign-out were emptied then: load them again.
+    for (auto& [key, bridge] : playlist_bridges_) {
+      if (bridge->tracks()->count() == 0 && !bridge->loading()) bridge->refresh();
+    }
+    return;
+  }
+  // Nothing of the last account's lists stays on screen after a sign-out.
+  stream_->vm()->forget();
+  likes_->vm()->forget();
+  reposts_->vm()->forget();
+  library_->vm()->forget();
+  for (auto& [key, bridge] : playlist_bridges_) bridge->vm()->forget();
 }
 
 void AppModel::on_player_state(const PlayerState& s) {

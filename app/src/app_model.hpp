@@ -132,6 +132,7 @@ class AppModel : public QObject {
 
  private:
   void on_player_state(const PlayerState& s);
+  void on_authed_changed();
   void advance_forward();
   void step_and_play(std::optional<std::uint32_t> index);
   void push_now_playing();

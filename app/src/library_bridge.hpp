@@ -61,6 +61,7 @@ class LibraryBridge : public QObject {
   bool loading() const { return loading_; }
   QString error() const { return error_; }
   const LibraryState& state() const { return state_; }
+  const std::shared_ptr<LibraryViewModel>& vm() const { return bridge_.vm(); }
   Q_INVOKABLE void refresh();
 
   // The title of the first playlist in the library with this key; empty when none.

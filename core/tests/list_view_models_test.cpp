@@ -86,6 +86,34 @@ TEST_F(ListViewModelsTest, StreamRefreshPublishesLoadingThenTracks) {
   EXPECT_TRUE(seen->states()[5].loading);
 }
 
+TEST_F(ListViewModelsTest, ForgettingEmptiesTheListsAndOutlivesARunningFetch) {
+  sign_in();
+  server.on("GET", "/stream", [](const RecordedRequest&) {
+    return ScriptedResponse::json(stream_page({{"track", 1}, {"track", 2}}));
+  });
+  auto vm = core->stream_view_model();
+  auto seen = observe(vm);
+  vm->dispatch(stream_cmd::refresh{});
+  ASSERT_TRUE(seen->wait_for(3));
+  ASSERT_EQ(seen->last().tracks.size(), 2u);
+
+  // A sign-out lands while the next fetch is on its way.
+  server.on("GET", "/stream", [](const RecordedRequest&) {
+    auto answer = ScriptedResponse::json(stream_page({{"track", 3}}));
+    answer.delay = 300ms;
+    return answer;
+  });
+  vm->dispatch(stream_cmd::refresh{});
+  ASSERT_TRUE(seen->wait_for(4));
+  vm->forget();
+  ASSERT_TRUE(seen->wait_for(5));
+  EXPECT_EQ(seen->last(), StreamState{});
+  ASSERT_TRUE(wait_until([&] { return server.requests("/stream").size() == 2; }));
+  std::this_thread::sleep_for(400ms);  // the late answer has arrived by now
+  EXPECT_EQ(vm->snapshot(), StreamState{});
+  EXPECT_EQ(seen->states().size(), 5u);  // nothing published for the forgotten fetch
+}
+
 TEST_F(ListViewModelsTest, SignedOutRefreshEndsQuietly) {
   auto vm = core->stream_view_model();
   auto seen = observe(vm);

@@ -3,7 +3,8 @@
 namespace tolvena {
 
 void LibraryViewModel::dispatch(LibraryCmd) {
-  if (!begin_fetch()) return;
+  const auto epoch = begin_fetch();
+  if (!epoch) return;
   core()->spawn(fetch_task<Library>(
       shared_from_this(), "tolvena_core::viewmodel::library", "library refresh failed",
       [](const std::shared_ptr<SoundCloud>& sc) { return sc->library(); },
@@ -14,11 +15,13 @@ void LibraryViewModel::dispatch(LibraryCmd) {
         for (const auto& p : lib.user) user.push_back(info_from_playlist(p));
         s.system = std::move(system);
         s.user = std::move(user);
-      }));
+      },
+      *epoch));
 }
 
 void PlaylistViewModel::dispatch(PlaylistCmd) {
-  if (!begin_fetch()) return;
+  const auto epoch = begin_fetch();
+  if (!epoch) return;
   Fetch<std::vector<Track>> fetch;
   if (const auto* user = std::get_if<playlist_key::user>(&key_)) {
     fetch = [id = user->id](const std::shared_ptr<SoundCloud>& sc) {
@@ -33,7 +36,8 @@ void PlaylistViewModel::dispatch(PlaylistCmd) {
   core()->spawn(fetch_task<std::vector<Track>>(
       shared_from_this(), "tolvena_core::viewmodel::playlist", "playlist refresh failed",
       std::move(fetch),
-      [](PlaylistState& s, std::vector<Track>&& tracks) { s.tracks = track_infos(tracks); }));
+      [](PlaylistState& s, std::vector<Track>&& tracks) { s.tracks = track_infos(tracks); },
+      *epoch));
 }
 
 }  // namespace tolvena

@@ -53,14 +53,16 @@ void LikesViewModel::dispatch(LikesCmd cmd) {
                              }));
     return;
   }
-  if (!begin_fetch()) return;
+  const auto epoch = begin_fetch();
+  if (!epoch) return;
   core()->spawn(fetch_task<LikesData>(
       shared_from_this(), "tolvena_core::viewmodel::likes", "likes refresh failed",
       [](const std::shared_ptr<SoundCloud>& sc) { return fetch_likes(sc); },
       [](LikesState& s, LikesData&& data) {
         s.tracks = std::move(data.tracks);
         s.likedIds = std::move(data.ids);
-      }));
+      },
+      *epoch));
 }
 
 void RepostsViewModel::dispatch(RepostsCmd cmd) {
@@ -74,11 +76,12 @@ void RepostsViewModel::dispatch(RepostsCmd cmd) {
                              }));
     return;
   }
-  if (!begin_fetch()) return;
+  const auto epoch = begin_fetch();
+  if (!epoch) return;
   core()->spawn(fetch_task<std::vector<std::uint64_t>>(
       shared_from_this(), "tolvena_core::viewmodel::reposts", "reposts refresh failed",
       [](const std::shared_ptr<SoundCloud>& sc) { return sc->reposted_track_ids(); },
-      [](RepostsState& s, std::vector<std::uint64_t>&& ids) { s.ids = std::move(ids); }));
+      [](RepostsState& s, std::vector<std::uint64_t>&& ids) { s.ids = std::move(ids); }, *epoch));
 }
 
 }  // namespace tolvena

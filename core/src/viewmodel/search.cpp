@@ -25,10 +25,12 @@ void SearchViewModel::dispatch(SearchCmd cmd) {
     return;
   }
   // The query goes out untrimmed; trimming only decides whether there is anything to search.
-  auto query = update([](SearchState& s) -> std::optional<std::string> {
+  std::optional<std::uint64_t> epoch;
+  auto query = update([&](SearchState& s) -> std::optional<std::string> {
     if (s.loading || blank(s.query)) return std::nullopt;
     s.loading = true;
     s.error.reset();
+    epoch = epoch_;
     return s.query;
   });
   if (!query) return;
@@ -38,7 +40,8 @@ void SearchViewModel::dispatch(SearchCmd cmd) {
       [q = std::move(*query)](const std::shared_ptr<SoundCloud>& sc) {
         return sc->search_tracks(q);
       },
-      [](SearchState& s, std::vector<Track>&& tracks) { s.results = track_infos(tracks); }));
+      [](SearchState& s, std::vector<Track>&& tracks) { s.results = track_infos(tracks); },
+      *epoch));
 }
 
 }  // namespace tolvena

@@ -31,44 +31,61 @@ class FetchingViewModel : public ViewModelBase<State> {
  public:
   using ViewModelBase<State>::ViewModelBase;
 
+  // Forgets everything fetched and publishes the empty state: after a
+  // sign-out nothing of the last account's lists may stay on screen. A fetch
+  // that is still running when this is called publishes nothing of its own.
+  void forget() {
+    this->update([&](State& s) {
+      ++epoch_;
+      s = State{};
+    });
+    this->publish();
+  }
+
  protected:
   template <class T>
   using Fetch = std::function<asio::awaitable<Result<T>>(const std::shared_ptr<SoundCloud>&)>;
   template <class T>
   using Apply = std::function<void(State&, T&&)>;
 
-  // Marks a fetch as started; false (and nothing published) when one runs.
-  bool begin_fetch() {
-    const bool started = this->update([](State& s) {
-      if (s.loading) return false;
+  // Marks a fetch as started and returns the epoch it belongs to (for
+  // `fetch_task`); nothing (and nothing published) when one runs.
+  std::optional<std::uint64_t> begin_fetch() {
+    auto started = this->update([&](State& s) -> std::optional<std::uint64_t> {
+      if (s.loading) return std::nullopt;
       s.loading = true;
       s.error.reset();
-      return true;
+      return epoch_;
     });
     if (started) this->publish();
     return started;
   }
 
-  // The fetch task. `self` keeps the view model alive until it has published.
+  // The fetch task of the fetch that `begin_fetch` started in `epoch`.
+  // `self` keeps the view model alive until it has published.
   // Signed out, the lists stay and no error is set; a client that cannot be
   // built counts as a failed fetch.
   template <class T>
   static asio::awaitable<void> fetch_task(std::shared_ptr<FetchingViewModel> self,
                                           std::string log_target, std::string failure_message,
-                                          Fetch<T> fetch, Apply<T> apply) {
+                                          Fetch<T> fetch, Apply<T> apply, std::uint64_t epoch) {
     auto api = co_await self->core()->api();
     if (api && *api == nullptr) {
-      self->update([](State& s) { s.loading = false; });
-      self->publish();
+      const bool current = self->update([&](State& s) {
+        if (self->epoch_ != epoch) return false;
+        s.loading = false;
+        return true;
+      });
+      if (current) self->publish();
       co_return;
     }
     if (!api) {
       self->finish(Result<T>(std::unexpected(std::move(api.error()))), log_target, failure_message,
-                   apply);
+                   apply, epoch);
       co_return;
     }
     auto result = co_await fetch(*api);
-    self->finish(std::move(result), log_target, failure_message, apply);
+    self->finish(std::move(result), log_target, failure_message, apply, epoch);
   }
 
   // The background half of an optimistic like or repost toggle: writes, and
@@ -103,9 +120,10 @@ class FetchingViewModel : public ViewModelBase<State> {
 
   template <class T>
   void finish(Result<T> result, const std::string& log_target, const std::string& failure_message,
-              const Apply<T>& apply) {
+              const Apply<T>& apply, std::uint64_t epoch) {
     if (!result) log::get(log_target)->warn("{}: {}", failure_message, result.error().chain());
-    this->update([&](State& s) {
+    const bool current = this->update([&](State& s) {
+      if (epoch_ != epoch) return false;  // forgotten while it ran: nothing of it stays
       s.loading = false;
       if (result) {
         apply(s, std::move(*result));
@@ -113,9 +131,13 @@ class FetchingViewModel : public ViewModelBase<State> {
       } else {
         s.error = result.error().what();
       }
+      return true;
     });
-    this->publish();
+    if (current) this->publish();
   }
+
+  // Which `forget` the state belongs to; guarded by the state lock.
+  std::uint64_t epoch_ = 0;
 };
 
 }  // namespace tolvena
