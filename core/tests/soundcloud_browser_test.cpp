@@ -59,6 +59,22 @@ TEST_F(SoundCloudBrowserTest, ProgressiveIsTriedFirstThenHlsInListOrder) {
   EXPECT_EQ(log.count("resolved transcoding protocol=hls preset=preset mime=audio/mpeg"), 1u);
 }
 
+TEST_F(SoundCloudBrowserTest, AWholeRenditionWinsOverAPreviewListedFirst) {
+  auto t = track(
+      track_with(43, server.origin(), {{"progressive", true}, {"hls", false}, {"hls", true}}));
+  answer_media("/media/43/0/progressive", 200);
+  answer_media("/media/43/1/hls", 200);
+  auto url = run(*core, client->resolve_stream_url(t));
+  ASSERT_TRUE(url) << url.error().chain();
+  EXPECT_EQ(*url, "https://cdn.example/media/43/1/hls/signed");
+
+  // When the whole one fails, the preview still plays: better than nothing.
+  answer_media("/media/43/1/hls", 404);
+  url = run(*core, client->resolve_stream_url(t));
+  ASSERT_TRUE(url) << url.error().chain();
+  EXPECT_EQ(*url, "https://cdn.example/media/43/0/progressive/signed");
+}
+
 TEST_F(SoundCloudBrowserTest, FailuresAndTheirTexts) {
   struct Row {
     std::vector<std::pair<std::string, bool>> transcodings;

@@ -34,13 +34,17 @@ asio::awaitable<Result<std::string>> SoundCloud::resolve_stream_url(Track track)
   logger()->debug("resolve_stream_url track={} ({}); transcodings=[{}]", track.id, track.title,
                   fmt::join(described, ", "));
 
-  // Progressive first, then HLS, each in list order; previews are not skipped.
+  // Progressive first, then HLS, each in list order; whole renditions before
+  // previews, so that a track listing a 30-second excerpt first still plays
+  // in full when it can. Previews stay as the last resort (preview-only
+  // tracks have nothing else).
   std::vector<const trackwire::Transcoding*> candidates;
-  for (const auto& t : track.transcodings) {
-    if (t.format.protocol == "progressive") candidates.push_back(&t);
-  }
-  for (const auto& t : track.transcodings) {
-    if (t.format.protocol == "hls") candidates.push_back(&t);
+  for (const bool snipped : {false, true}) {
+    for (const auto* protocol : {"progressive", "hls"}) {
+      for (const auto& t : track.transcodings) {
+        if (t.format.protocol == protocol && t.snipped == snipped) candidates.push_back(&t);
+      }
+    }
   }
   for (const auto& t : track.transcodings) {
     if (t.format.protocol != "progressive" && t.format.protocol != "hls") {
