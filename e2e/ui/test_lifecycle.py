@@ -8,7 +8,7 @@ import threading
 import time
 
 import harness as h
-from harness import press, wait_for
+from harness import press, wait_for, wait_for_optional
 
 
 def current_title():
@@ -139,6 +139,8 @@ class Lifecycle(h.UiCase):
         app.start()
         wait_for(lambda: current_title() == name, f"MPRIS to show {name!r} again",
                  on_fail=app.log_tail)
+        # The track shows first, its saved position a moment later.
+        wait_for_optional(lambda: abs(h.now_playing()["position"] - at_quit) <= 1.5, timeout=5)
         np = h.now_playing()
         self.assertNotEqual(np["status"], "Playing", "the restored track started by itself")
         self.assertAlmostEqual(np["position"], at_quit, delta=1.5)
@@ -171,7 +173,10 @@ class Lifecycle(h.UiCase):
         app.start()
         wait_for(lambda: current_title() == name, f"MPRIS to show {name!r} again",
                  on_fail=app.log_tail)
-        restored = h.now_playing()["position"]
+        # The track shows first, its saved position a moment later.
+        restored = wait_for_optional(
+            lambda: (lambda p: p if p > 0 else None)(h.now_playing()["position"]), timeout=5)
+        restored = restored or 0.0
         self.assertLessEqual(restored, at_kill + 0.5, "restored a position never reached")
         self.assertGreaterEqual(restored, at_kill - 10.5,
                                 "restored a position more than 10 s older than the kill")
