@@ -122,18 +122,30 @@ Rectangle {
                     Layout.preferredWidth: 64
                 }
                 Slider {
+                    id: position
                     objectName: "positionSlider"
                     enabled: bar.hasCurrent
                     from: 0
                     to: Format.sliderTo(App.player.durMs)
                     value: Format.sliderValue(App.player.posMs, App.player.durMs)
-                    focusPolicy: Qt.NoFocus
+                    // Arrow keys move five seconds.
+                    stepSize: 5000
+                    focusPolicy: Qt.StrongFocus
                     Layout.fillWidth: true
                     Layout.minimumWidth: 50
                     Accessible.name: "Position"
+                    Accessible.onIncreaseAction: { increase(); moved() }
+                    Accessible.onDecreaseAction: { decrease(); moved() }
                     onPressedChanged: pressed ? App.player.scrubStarted() : App.player.scrubEnded()
                     // A release where the drag paused is no new position.
                     onMoved: if (Math.round(value) !== App.player.posMs) App.player.seek(Math.round(value))
+                    // A value set from outside (a screen reader) is a seek too;
+                    // the player's own positions arrive through the binding.
+                    onValueChanged: {
+                        if (!pressed && enabled
+                                && Math.abs(value - Format.sliderValue(App.player.posMs, App.player.durMs)) >= 1)
+                            App.player.seek(Math.round(value))
+                    }
                 }
                 Label {
                     objectName: "total"

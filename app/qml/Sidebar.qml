@@ -16,88 +16,131 @@ Rectangle {
         function onAuthedChanged() { Loads.authChanged(App.auth.authed) }
     }
 
+    // The rows in their order on screen: the sections, then the playlists.
+    function sidebarRows() {
+        return Array.from(rows.children).filter(c => c.sidebarRow === true && c.visible)
+    }
+    // Moves the keyboard to a neighbouring row; Return or Space selects it
+    // (selecting on every arrow would hand the keyboard to the search field).
+    function step(from, delta) {
+        const all = sidebarRows()
+        const next = all[all.indexOf(from) + delta]
+        if (next)
+            next.forceActiveFocus()
+    }
+    // Keeps the keyboard's row in sight.
+    function reveal(row) {
+        const top = row.mapToItem(rows, 0, 0).y
+        if (top < list.contentY)
+            list.contentY = top
+        else if (top + row.height > list.contentY + list.height)
+            list.contentY = top + row.height - list.height
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
 
-        Flickable {
-            id: list
-            objectName: "sidebarList"
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
-            contentHeight: rows.height
+        // One Tab stop: the focus lands on the selected row, the arrows move
+        // from there, and Return or Space selects.
+        FocusScope {
+            activeFocusOnTab: true
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Accessible.role: Accessible.List
-            Accessible.name: "Sidebar"
-            ScrollBar.vertical: ScrollBar {}
 
-            // A plain column, not a list header: the playlists are few, and
-            // the headings never slide under the top edge as the list fills.
-            Column {
-                id: rows
-                width: list.width
-                bottomPadding: 8
+            Flickable {
+                id: list
+                objectName: "sidebarList"
+                anchors.fill: parent
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                contentHeight: rows.height
+                Accessible.role: Accessible.List
+                Accessible.name: "Sidebar"
+                ScrollBar.vertical: ScrollBar {}
 
-                SidebarHeading {
-                    text: "Browse"
-                }
-                SidebarRow {
-                    objectName: "streamRow"
-                    width: parent.width
-                    text: "Stream"
-                    iconName: "go-home"
-                    selected: App.section === AppModel.Stream
-                    onActivated: App.selectSection(AppModel.Stream)
-                }
-                SidebarRow {
-                    objectName: "searchRow"
-                    width: parent.width
-                    text: "Search"
-                    iconName: "edit-find"
-                    selected: App.section === AppModel.Search
-                    onActivated: App.selectSection(AppModel.Search)
-                }
-                SidebarRow {
-                    objectName: "likesRow"
-                    width: parent.width
-                    text: "Likes"
-                    iconName: "tolvena-heart"
-                    selected: App.section === AppModel.Likes
-                    onActivated: App.selectSection(AppModel.Likes)
-                }
-                SidebarRow {
-                    objectName: "queueRow"
-                    width: parent.width
-                    text: "Queue"
-                    iconName: "view-list-ordered"
-                    selected: App.section === AppModel.Queue
-                    onActivated: App.selectSection(AppModel.Queue)
-                }
-                SidebarHeading {
-                    objectName: "playlistsHeading"
-                    text: "Playlists"
-                    visible: App.library.playlists.count > 0
-                }
-                Repeater {
-                    model: App.library.playlists
-                    delegate: SidebarRow {
-                        required property string keyId
-                        required property string title
-                        required property string webUrl
+                // A plain column, not a list header: the playlists are few, and
+                // the headings never slide under the top edge as the list fills.
+                Column {
+                    id: rows
+                    width: list.width
+                    bottomPadding: 8
 
-                        width: rows.width
-                        text: title
-                        iconName: "view-media-playlist"
-                        selected: App.section === AppModel.Playlist && App.playlistKeyId === keyId
-                        onActivated: App.selectPlaylist(keyId)
-                        onContextMenuRequested: playlistMenu.show(keyId, webUrl)
+                    SidebarHeading {
+                        text: "Browse"
+                    }
+                    SidebarRow {
+                        objectName: "streamRow"
+                        width: parent.width
+                        onStepRequested: (from, delta) => sidebar.step(from, delta)
+                        onFocused: (at) => sidebar.reveal(at)
+                        text: "Stream"
+                        iconName: "go-home"
+                        selected: App.section === AppModel.Stream
+                        focus: selected
+                        onActivated: App.selectSection(AppModel.Stream)
+                    }
+                    SidebarRow {
+                        objectName: "searchRow"
+                        width: parent.width
+                        onStepRequested: (from, delta) => sidebar.step(from, delta)
+                        onFocused: (at) => sidebar.reveal(at)
+                        text: "Search"
+                        iconName: "edit-find"
+                        selected: App.section === AppModel.Search
+                        focus: selected
+                        onActivated: App.selectSection(AppModel.Search)
+                    }
+                    SidebarRow {
+                        objectName: "likesRow"
+                        width: parent.width
+                        onStepRequested: (from, delta) => sidebar.step(from, delta)
+                        onFocused: (at) => sidebar.reveal(at)
+                        text: "Likes"
+                        iconName: "tolvena-heart"
+                        selected: App.section === AppModel.Likes
+                        focus: selected
+                        onActivated: App.selectSection(AppModel.Likes)
+                    }
+                    SidebarRow {
+                        objectName: "queueRow"
+                        width: parent.width
+                        onStepRequested: (from, delta) => sidebar.step(from, delta)
+                        onFocused: (at) => sidebar.reveal(at)
+                        text: "Queue"
+                        iconName: "view-list-ordered"
+                        selected: App.section === AppModel.Queue
+                        focus: selected
+                        onActivated: App.selectSection(AppModel.Queue)
+                    }
+                    SidebarHeading {
+                        objectName: "playlistsHeading"
+                        text: "Playlists"
+                        visible: App.library.playlists.count > 0
+                    }
+                    Repeater {
+                        model: App.library.playlists
+                        delegate: SidebarRow {
+                            required property string keyId
+                            required property string title
+                            required property string webUrl
+
+                            width: rows.width
+                            text: title
+                            iconName: "view-media-playlist"
+                            selected: App.section === AppModel.Playlist && App.playlistKeyId === keyId
+                            focus: selected
+                            onActivated: App.selectPlaylist(keyId)
+                            onContextMenuRequested: playlistMenu.show(keyId, webUrl)
+                            onStepRequested: (from, delta) => sidebar.step(from, delta)
+                            onFocused: (at) => sidebar.reveal(at)
+                        }
                     }
                 }
-            }
 
-            PlaylistContextMenu {
-                id: playlistMenu
+                PlaylistContextMenu {
+                    id: playlistMenu
+                }
             }
         }
         Divider {}

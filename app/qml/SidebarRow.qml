@@ -13,6 +13,22 @@ Item {
 
     signal activated()
     signal contextMenuRequested()
+    // Up (-1) or Down (+1) from this row, with the keyboard.
+    signal stepRequested(Item from, int delta)
+    // The keyboard arrived here; the sidebar keeps the row in sight.
+    signal focused(Item at)
+
+    // The sidebar is one Tab stop: it hands the focus to the selected row,
+    // and the arrows move between rows from there.
+    readonly property bool sidebarRow: true
+    activeFocusOnTab: false
+    Keys.onUpPressed: row.stepRequested(row, -1)
+    Keys.onDownPressed: row.stepRequested(row, 1)
+    onActiveFocusChanged: if (activeFocus) row.focused(row)
+    Keys.onReturnPressed: row.activated()
+    Keys.onEnterPressed: row.activated()
+    Keys.onSpacePressed: row.activated()
+    Keys.onMenuPressed: row.contextMenuRequested()
 
     implicitHeight: 30
 
@@ -28,6 +44,8 @@ Item {
         anchors.rightMargin: 8
         radius: 6
         color: row.selected ? Theme.accent : (mouse.containsMouse ? Theme.hover : "transparent")
+        border.width: row.activeFocus ? 2 : 0
+        border.color: row.selected ? Theme.palette.highlightedText : Theme.accent
     }
     RowLayout {
         anchors.fill: parent

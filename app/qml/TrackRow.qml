@@ -106,15 +106,19 @@ Item {
             DrmBadge {
                 visible: row.drmProtected
             }
+            // Only the keyboard's row offers its buttons to Tab: rows kept
+            // off screen for scrolling must not take the focus out of sight.
             LikeButton {
                 trackId: row.trackId
                 liked: row.liked
                 enabled: App.auth.authed
+                focusPolicy: row.ListView.isCurrentItem ? Qt.TabFocus : Qt.NoFocus
             }
             RepostButton {
                 trackId: row.trackId
                 reposted: row.reposted
                 enabled: App.auth.authed
+                focusPolicy: row.ListView.isCurrentItem ? Qt.TabFocus : Qt.NoFocus
             }
             Label {
                 text: row.durationHuman

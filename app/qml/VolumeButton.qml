@@ -39,8 +39,13 @@ IconButton {
                 to: 1
                 value: App.player.volume
                 Layout.preferredWidth: 140
+                stepSize: 0.05
                 Accessible.name: "Volume"
+                Accessible.onIncreaseAction: { increase(); moved() }
+                Accessible.onDecreaseAction: { decrease(); moved() }
                 onMoved: App.player.setVolume(value)
+                // A value set from outside (a screen reader) sets the volume too.
+                onValueChanged: if (!pressed && Math.abs(value - App.player.volume) > 0.0001) App.player.setVolume(value)
             }
             SymbolIcon {
                 iconName: "audio-volume-high"

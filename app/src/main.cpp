@@ -11,6 +11,7 @@
 #include <QQuickWindow>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app_id.hpp"
 #include "app_model.hpp"
@@ -42,6 +43,17 @@ int main(int argc, char** argv) {
   // Chromium's sandbox cannot run as root (CI, containers); for everyone
   // else it stays on.
   if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  // The sign-in page's form must reach screen readers: Chromium builds its
+  // accessibility tree only when asked. It matters only once the sheet opens.
+  {
+    std::string flags =
+        std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") ? std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") : "";
+    if (flags.find("--force-renderer-accessibility") == std::string::npos) {
+      flags += flags.empty() ? "" : " ";
+      flags += "--force-renderer-accessibility";
+      ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
+    }
+  }
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(kAppName));
