@@ -165,8 +165,9 @@ class Accessibility(h.UiCase):
         sections = ["list item:Stream", "list item:Search", "list item:Likes", "list item:Queue"]
         entry = next((i for i, stop in enumerate(stops) if stop in sections), None)
         if entry is not None:
-            self.focus_the_window()
-            self.focus_walk(["Tab"], entry + 1)
+            # Back to where Tab enters the group; a click elsewhere does not
+            # move the keyboard, so Tab there.
+            self.tab_to(stops[entry])
             reached.update(self.focus_walk(["Down"], 4) + self.focus_walk(["Up"], 4))
         wanted = sections + [
             "push button:Refresh", "push button:Like", "push button:Repost",
