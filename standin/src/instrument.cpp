@@ -209,6 +209,11 @@ void instrument(httplib::Server& server, State& state, const std::string& origin
           case FaultKind::status:
             set_json_error(res, rule->status, status_text(rule->status));
             if (rule->status == 429) res.set_header("Retry-After", "1");
+            // The answer goes before the request's body is read; that body
+            // would be taken for the next request on a kept-alive connection.
+            if (req.has_header("Content-Length") || req.has_header("Transfer-Encoding")) {
+              res.set_header("Connection", "close");
+            }
             state.log.set_status(ctx.seq, rule->status, ctx.fault_name);
             return httplib::Server::HandlerResponse::Handled;
           default:

@@ -36,6 +36,23 @@ TEST_F(FaultsTest, StatusFaultsFireOnTheNextRequestsOfTheirPathOnly) {
   EXPECT_EQ(api("/stream?limit=5", tok).status, 200);
 }
 
+TEST_F(FaultsTest, AStatusFaultOnAWriteLeavesTheConnectionUsable) {
+  // The fault answers before the request's body is read; on a kept-alive
+  // connection that body must not become the next request.
+  const auto tok = token();
+  add(R"({"kind":"status","status":500,"count":1,"method":"PUT"})");
+  auto c = client(origins().api);
+  c->set_keep_alive(true);
+  const httplib::Headers auth{{"Authorization", "OAuth " + tok}};
+  auto put = c->Put("/me/track_reposts/1?client_id=" + client_id(), auth, std::string(300, 'x'),
+                    "text/plain");
+  ASSERT_TRUE(put);
+  EXPECT_EQ(put->status, 500);
+  auto next = c->Get("/stream?limit=5&client_id=" + client_id(), auth);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->status, 200) << next->body;
+}
+
 TEST_F(FaultsTest, RateFaultsFireOnSomeRequests) {
   const auto tok = token();
   add(R"({"kind":"status","status":403,"rate":0.5,"path":"/me"})");
