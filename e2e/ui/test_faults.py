@@ -90,10 +90,7 @@ class Faults(h.UiCase):
         name = row.name
         s.add_fault(kind="status", status=500, origin="api", method="PUT",
                     path="/users/*/track_likes/*")
-        # The stand-in answers a status fault without reading the request's
-        # body, which then spoils the kept-alive connection for the app's next
-        # request (a 400): a fresh app afterwards keeps that out of later tests.
-        self.addCleanup(lambda: (s.clear_faults(), h.restart_shared_app()))
+        self.addCleanup(s.clear_faults)
         mark = s.mark()
         press(app.row_buttons(row)["Like"])
         refused = wait_for(lambda: next((e for e in s.requests_since(mark)
