@@ -14,5 +14,9 @@ IconButton {
     implicitWidth: 18
     Accessible.checkable: true
     Accessible.checked: liked
+    // With accessibility on, the button writes its own state (never checked)
+    // over this binding once it is complete: a row made for a track already
+    // liked would read as not liked until the value changed.
+    Accessible.onCheckedChanged: if (Accessible.checked !== liked) Accessible.checked = Qt.binding(() => liked)
     onClicked: App.toggleLike(trackId, !liked)
 }

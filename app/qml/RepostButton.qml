@@ -14,5 +14,9 @@ IconButton {
     implicitWidth: 22
     Accessible.checkable: true
     Accessible.checked: reposted
+    // With accessibility on, the button writes its own state (never checked)
+    // over this binding once it is complete: a row made for a track already
+    // reposted would read as not reposted until the value changed.
+    Accessible.onCheckedChanged: if (Accessible.checked !== reposted) Accessible.checked = Qt.binding(() => reposted)
     onClicked: App.toggleRepost(trackId, !reposted)
 }

@@ -42,6 +42,26 @@ class Accessibility(h.UiCase):
                     self.assertTrue(b.name.strip(), f"a nameless button on {screen}")
                     self.assertIn("Press", h.actions(b), f"{h.describe(b)} offers no Press")
 
+    def test_like_and_repost_read_as_the_service_has_them_on_a_screen_opened_again(self):
+        app, s = self.app, self.s
+        # Opened anew, the rows are made with the likes and reposts known.
+        app.go_fresh("Stream")
+        rows = app.list_rows("Stream", minimum=8)
+        liked = {it["track"]["id"] for it in s.api_all(f"/users/{app.user_id}/likes", app.token)
+                 if it.get("track")}
+        reposted = {it["track"]["id"] for it in
+                    s.api_all(f"/stream/users/{app.user_id}/reposts", app.token)
+                    if it.get("track")}
+        ids = {f"{t['title']}, {t['user']['username']}": t["id"]
+               for t in (it.get("track") for it in s.api("/stream", app.token,
+                                                         limit=40)["collection"]) if t}
+        shown = [(r.name, ids[r.name], app.row_buttons(r)) for r in rows]
+        self.assertTrue(any(i in liked for _, i, _ in shown), "no liked track on screen to read")
+        wrong = [(name, button) for name, i, buttons in shown
+                 for button, on in (("Like", i in liked), ("Repost", i in reposted))
+                 if h.is_checked(buttons[button]) != on]
+        self.assertEqual(wrong, [], "these read the other way round to a screen reader")
+
     def test_each_button_does_its_job_on_press(self):
         app, s = self.app, self.s
         first = self.play_stream_row(1)
