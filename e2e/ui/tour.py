@@ -1,15 +1,21 @@
-"""A guided tour of every screen, with a screenshot of each: signed out, the
-sign-in sheet, the stream once signed in, a track playing, a like, a search,
-a playlist and the queue. Runs inside ui_session.sh against the stand-in:
+"""A guided tour of every screen, with a screenshot of each, in the light and
+the dark palette: signed out, the application menu, the sign-in sheet with
+the service's page, then signed in the stream, likes with DRM-only rows, the
+player's error banner, search, the queue while a track plays and a playlist;
+a newer release on offer; and the main screens once more in the dark.
+Runs inside ui_session.sh against the stand-in:
 
     e2e/ui/ui_session.sh /usr/bin/python3 e2e/ui/tour.py \
         --app build/release/app/tolvena --standin build/release/standin/tolvena-standin \
         --out build/demo/tour
 
-Prints the path of each screenshot and exits 0 when every step worked.
+Prints the path of each screenshot, writes README.md there as their index,
+and exits 0 only when every step worked. tools/screenshots.sh runs it into
+docs/screenshots.
 """
 
 import argparse
+import collections
 import re
 import subprocess
 import sys
@@ -22,6 +28,74 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import harness as h  # noqa: E402
 from harness import press, wait_for  # noqa: E402
 
+# Every screenshot the tour makes, in the index's order: file name (the dark
+# one is "dark-" before it), caption, and whether the dark pass makes it too.
+SHOTS = [
+    ("stream", "Stream", True),
+    ("likes", "Likes, with DRM-only tracks dimmed and badged", True),
+    ("error-banner", "A track that cannot play: the player bar's error banner", True),
+    ("search", "Search results", True),
+    ("queue-playing", "The queue while a track plays", True),
+    ("playlist", "A playlist", True),
+    ("update-banner", "A newer release offered", False),
+    ("signed-out", "Signed out", False),
+    ("app-menu", "The application menu, signed out", False),
+    ("sign-in-sheet", "The sign-in sheet with the service's page", False),
+]
+
+DARK = "dark-"
+
+# TrackRow lays its artwork out as a 36 px square, 12 px in from the row's
+# left edge and centred vertically.
+ARTWORK_LEFT = 12
+ARTWORK_SIZE = 36
+
+
+class Frame:
+    """The window's pixels as the X server shows them, 8-bit RGB."""
+
+    def __init__(self, box):
+        self.x, self.y, self.width, self.height = box.x, box.y, box.width, box.height
+        r = subprocess.run(["/usr/bin/import", "-window", "root", "-crop",
+                            f"{self.width}x{self.height}+{self.x}+{self.y}", "+repage",
+                            "-depth", "8", "rgb:-"],
+                           capture_output=True, check=True, timeout=30)
+        self.rgb = r.stdout
+        if len(self.rgb) != self.width * self.height * 3:
+            raise AssertionError(f"a capture of {len(self.rgb)} bytes for "
+                                 f"{self.width}x{self.height}")
+
+    def pixel(self, x, y):
+        """The pixel at desktop coordinates."""
+        i = ((y - self.y) * self.width + (x - self.x)) * 3
+        return tuple(self.rgb[i:i + 3])
+
+    def colours(self, box, step=3):
+        """How many distinct colours a region holds, sampling every step-th pixel."""
+        seen = set()
+        for y in range(max(box.y, self.y), min(box.y + box.height, self.y + self.height), step):
+            for x in range(max(box.x, self.x), min(box.x + box.width, self.x + self.width), step):
+                seen.add(self.pixel(x, y))
+        return len(seen)
+
+    def save(self, path):
+        subprocess.run(["/usr/bin/convert", "-size", f"{self.width}x{self.height}",
+                        "-depth", "8", "rgb:-", str(path)],
+                       input=self.rgb, check=True, timeout=30)
+
+
+def shows_placeholder(frame, row):
+    """Whether a row's artwork square shows the stand-in symbol: a flat fill
+    at all four corners (the symbol sits in the middle), where any picture
+    of the catalogue is a gradient."""
+    e = h.extents(row)
+    x0 = e.x + ARTWORK_LEFT
+    y0 = e.y + (e.height - ARTWORK_SIZE) // 2
+    inset = 5  # past the rounded corners
+    far = ARTWORK_SIZE - 1 - inset
+    corners = [frame.pixel(x0 + dx, y0 + dy) for dx in (inset, far) for dy in (inset, far)]
+    return all(max(abs(a - b) for a, b in zip(c, corners[0])) <= 6 for c in corners)
+
 
 class Tour:
 
@@ -30,10 +104,51 @@ class Tour:
         self.out.mkdir(parents=True, exist_ok=True)
         self.shots = []
         self.s = h.standin()
+        # A token of the stand-in's one account, for looking up what the
+        # service holds; the app signs in through its own sheet.
+        self.token = self.s.issue_token()
+        self.records = {}
+        self.app = None
 
-    def artwork_settled(self):
-        """Waits until no artwork has been fetched for a moment, so that
-        the screenshot shows pictures rather than placeholders."""
+    # ---- what the service holds
+
+    def tracks(self, row_name):
+        """The service's records of the tracks a row's name fits ("title,
+        artist"; either may hold a comma). Titles repeat: several may fit."""
+        if row_name not in self.records:
+            found = []
+            for m in re.finditer(", ", row_name):
+                page = self.s.api("/search/tracks", self.token["token"],
+                                  q=row_name[:m.start()], limit=200)
+                found += [t for t in page["collection"] if t.get("kind") == "track" and
+                          f"{t['title']}, {t['user']['username']}" == row_name]
+            if not found:
+                raise AssertionError(f"the service has no track {row_name!r}")
+            self.records[row_name] = found
+        return self.records[row_name]
+
+    def liked(self, row_name):
+        me, token = self.token["user_id"], self.token["token"]
+        likes = self.s.api_all(f"/users/{me}/likes", token)
+        ids = {t["id"] for t in self.tracks(row_name)}
+        return any((it.get("track") or {}).get("id") in ids for it in likes)
+
+    def like_drm_tracks(self):
+        """DRM-only tracks liked last, so that they lead the likes."""
+        examples = self.s.catalogue()["examples"]
+        me = self.token["user_id"]
+        for kind in ("preview_then_drm", "drm_only"):
+            self.s.api_write("PUT", f"/users/{me}/track_likes/{examples[kind]}",
+                             self.token["token"])
+
+    def offer_release(self, version):
+        """The release the app finds when it next starts; an old one offers nothing."""
+        self.s.admin("PUT", "/release", {"version": version})
+
+    # ---- screenshots
+
+    def artwork_requests_settled(self):
+        """Waits until no artwork has been fetched for a moment."""
         state = {"seq": None, "since": time.monotonic()}
 
         def quiet():
@@ -45,77 +160,216 @@ class Tour:
                 return False
             return time.monotonic() - state["since"] >= 0.4
 
-        wait_for(quiet, "the artwork to finish loading", timeout=20)
+        wait_for(quiet, "the artwork requests to settle", timeout=20)
 
-    def shot(self, app, name):
-        self.artwork_settled()
+    def missing_artwork(self, app, frame, list_name):
+        """Rows wholly on screen whose track has artwork but which show the
+        placeholder."""
+        lst = app.find("list", list_name)
+        if lst is None:
+            return []
+        box = h.extents(lst)
+        missing = []
+        for row in app.list_rows(list_name):
+            e = h.extents(row)
+            if e.y < box.y or e.y + e.height > box.y + box.height:
+                continue
+            if shows_placeholder(frame, row) and \
+                    all(t.get("artwork_url") for t in self.tracks(row.name)):
+                missing.append(row.name)
+        return missing
+
+    def settled_frame(self, app, list_name=None, check=None):
+        """The window once two captures in a row agree (the last change has
+        been painted) and, given a list, once every row of it that should
+        show artwork does. `check(frame)` may ask more of the picture."""
         e = h.extents(app.root())
         # The pointer off the window: no row shows as hovered.
         h.move_pointer(e.x + e.width + 50, e.y + e.height + 50)
-        path = self.out / f"{len(self.shots) + 1:02d}-{name}.png"
-        # Repainting after the last change takes a frame or two.
-        time.sleep(0.3)
-        subprocess.run(["/usr/bin/import", "-window", "root", "-crop",
-                        f"{e.width}x{e.height}+{e.x}+{e.y}", "+repage", str(path)],
-                       check=True, timeout=30)
+        state = {"last": None, "why": ""}
+
+        def settled():
+            frame = Frame(h.extents(app.root()))
+            previous, state["last"] = state["last"], frame
+            if previous is None or previous.rgb != frame.rgb:
+                state["why"] = "the picture to stop changing"
+                return None
+            if list_name is not None:
+                missing = self.missing_artwork(app, frame, list_name)
+                if missing:
+                    state["why"] = f"artwork in the rows {missing}"
+                    return None
+            if check is not None and not check(frame):
+                state["why"] = "the picture to show what it should"
+                return None
+            return frame
+
+        try:
+            return wait_for(settled, "a settled picture", timeout=30, interval=0.15)
+        except h.WaitTimeout as e:
+            raise h.WaitTimeout(f"{e}: still waiting for {state['why']}") from None
+
+    def save(self, frame, name):
+        path = self.out / f"{name}.png"
+        frame.save(path)
         self.shots.append(path)
         print(path, flush=True)
+
+    def shot(self, app, name, list_name=None, check=None):
+        if list_name is not None:
+            self.artwork_requests_settled()
+        self.save(self.settled_frame(app, list_name, check), name)
+
+    # ---- the walk
 
     def run(self):
         s = self.s
         h.forget_credentials()
-        app = h.App(s, h.fresh_profile("tour"), name="tour")
+        self.offer_release("0.0.1")
+        self.like_drm_tracks()
+        app = self.app = h.App(s, h.fresh_profile("tour"), name="tour",
+                               extra_env={"TOLVENA_COLOR_SCHEME": "light"})
         app.start()
+        self.signed_out(app)
+        self.sign_in(app)
+        self.main_screens(app, "")
+        app.stop()
+
+        self.offer_release("9.9.9")
+        app.start()
+        app.wait("push button", "Download", timeout=30, what="the update banner")
+        app.go("Stream")
+        app.list_rows("Stream", minimum=6)
+        self.shot(app, "update-banner", "Stream")
+        app.stop()
+        self.offer_release("0.0.1")
+
+        app.extra_env["TOLVENA_COLOR_SCHEME"] = "dark"
+        app.start()
+        self.main_screens(app, DARK)
+        app.stop()
+        self.write_index()
+
+    def signed_out(self, app):
         app.wait("push button", "Sign in")
         app.go("Stream")
         self.shot(app, "signed-out")
 
-        app.sign_in_page()
-        self.shot(app, "sign-in-sheet")
+        menu = app.wait(pred=lambda a: "menu" in h.role(a) and a.name in ("Tolvena", "&Tolvena"),
+                        what="the application menu")
+        h.click_at(*h.centre(menu))
+        app.wait(name="Sign In to SoundCloud…", what="the menu's sign-in item")
+        self.shot(app, "app-menu")
+        app.focus_window()
+        h.press_key("Escape")
+        app.wait_gone(name="Sign In to SoundCloud…", what="the menu to close")
+
+    def sign_in(self, app):
+        page = app.sign_in_page()
+        wait_for(lambda: h.find(page, "entry", "Email address", only_showing=False) or
+                 h.find(page, "text", "Email address", only_showing=False),
+                 "the page's email field", on_fail=app.log_tail)
+        box = h.extents(page)
+        # A page still blank is one flat colour; the form has text and fields.
+        self.shot(app, "sign-in-sheet", check=lambda f: f.colours(box) >= 16)
         app.fill_sign_in_form("listener@example.com", "correct horse")
-        app.wait_gone("dialog", what="the sheet to close after sign-in")
+        app.wait_gone("dialog", timeout=30, what="the sheet to close after sign-in")
         wait_for(lambda: app.footer_text() not in (None, "Not signed in"), "signed in",
                  on_fail=app.log_tail)
 
+    def player_alert(self, app):
+        """The player bar's error banner, if shown."""
+        return next((a for a in h.find_all(app.root(), "alert")
+                     if a.name and a.parent.getRoleName() == "frame"), None)
+
+    def main_screens(self, app, prefix):
         app.go("Stream")
         rows = app.list_rows("Stream", minimum=6)
-        self.shot(app, "stream")
+        self.shot(app, prefix + "stream", "Stream")
+        # A word that several titles on screen share finds them all.
+        words = collections.Counter(w.lower() for r in rows
+                                    for w in re.findall(r"[A-Za-z]{4,}", r.name.split(", ")[0]))
+        word = words.most_common(1)[0][0]
 
-        name = rows[2].name
-        press(rows[2])
+        # A row from the third on that plays in full, so that the queue shows
+        # rows before the playing one; it plays through the screens after.
+        # Its name must be its own, for telling whether it is liked.
+        name = next((r.name for r in rows[2:] if len(self.tracks(r.name)) == 1 and
+                     h.playability(self.tracks(r.name)[0]) == "full"), None)
+        if name is None:
+            raise AssertionError("no track on screen in the stream plays in full")
+        press(app.find_row("Stream", name))
         wait_for(lambda: (lambda np: np and np["status"] == "Playing" and
                           f"{np['title']}, {np['artist']}" == name)(h.now_playing()),
                  f"{name!r} to play", on_fail=app.log_tail)
-        self.shot(app, "playing")
-
-        like = app.row_buttons(app.find_row("Stream", name))["Like"]
-        if not h.is_checked(like):
-            press(like)
+        # Liked in an earlier pass already: Press would take the like back.
+        if not self.liked(name):
+            press(app.row_buttons(app.find_row("Stream", name))["Like"])
         wait_for(lambda: h.is_checked(app.row_buttons(app.find_row("Stream", name))["Like"]),
-                 "the heart to turn on")
-        self.shot(app, "liked")
+                 "the heart to show the like", on_fail=app.log_tail)
+        app.go("Queue")
+        wait_for(lambda: h.is_selected(app.find_row("Queue", name)),
+                 "the playing row to show as playing", on_fail=app.log_tail)
+        self.shot(app, prefix + "queue-playing", "Queue")
+
+        app.go("Likes")
+        drm = wait_for(lambda: next((r.name for r in app.list_rows("Likes", minimum=6)
+                                     if h.find(r, pred=lambda a: a.name.startswith("DRM"))), None),
+                       "a DRM-only row among the likes", on_fail=app.log_tail)
+        self.shot(app, prefix + "likes", "Likes")
+
+        # A DRM-only track refuses to play. The banner leaves by itself, so
+        # the picture counts only if the banner was still there after it.
+        for _ in range(3):
+            press(app.find_row("Likes", drm))
+            wait_for(lambda: self.player_alert(app), "the player's error banner",
+                     on_fail=app.log_tail)
+            frame = self.settled_frame(app, "Likes")
+            if self.player_alert(app) is not None:
+                break
+        else:
+            raise AssertionError("the error banner never stayed long enough for a picture")
+        self.save(frame, prefix + "error-banner")
+        wait_for(lambda: self.player_alert(app) is None, "the error banner to leave",
+                 timeout=15, on_fail=app.log_tail)
 
         app.go("Search")
         field = app.wait("text", "Search SoundCloud")
         h.click_at(*h.centre(field))
-        word = re.findall(r"[A-Za-z]{4,}", name)[0]
         h.type_text(word)
         h.press_key("Return")
         app.list_rows("Search results", minimum=3)
-        self.shot(app, "search")
+        self.shot(app, prefix + "search", "Search results")
 
         playlists = [r.name for r in app.sidebar_rows()][4:]
         if not playlists:
             raise AssertionError("no playlists in the sidebar")
-        user_playlist = playlists[min(len(playlists) - 1, 8)]
-        app.go(user_playlist)
-        app.list_rows(user_playlist, minimum=3)
-        self.shot(app, "playlist")
+        playlist = playlists[min(len(playlists) - 1, 8)]
+        app.go(playlist)
+        app.list_rows(playlist, minimum=3)
+        self.shot(app, prefix + "playlist", playlist)
 
-        app.go("Queue")
-        app.list_rows("Queue", minimum=3)
-        self.shot(app, "queue")
-        app.stop()
+    def write_index(self):
+        made = {p.name for p in self.shots}
+        lines = [
+            "# Screenshots",
+            "",
+            "Every screen of the desktop application against the local stand-in for",
+            "the service, in the light and the dark palette. They come from one guided",
+            "tour, `e2e/ui/tour.py`, which drives the window through AT-SPI under a",
+            "virtual X server: `tools/screenshots.sh` runs it into this folder (run it",
+            "again after changing a screen), `./run demo --tour` into `build/demo/tour/`.",
+            "",
+            "| screen | light | dark |",
+            "|---|---|---|",
+        ]
+        for name, caption, dark in SHOTS:
+            light = f"{name}.png"
+            if light not in made or (dark and DARK + light not in made):
+                raise AssertionError(f"the tour made no {light}")
+            lines.append(f"| {caption} | ![]({light}) | "
+                         f"{f'![]({DARK}{light})' if dark else ''} |")
+        (self.out / "README.md").write_text("\n".join(lines) + "\n")
 
 
 def main():
@@ -134,16 +388,22 @@ def main():
     # them in the build tree unless told otherwise.
     state = args.standin_state or Path(args.app).resolve().parent.parent / "tour-standin"
     h.CONFIG["standin_state"] = str(Path(state).resolve())
+    out = Path(args.out)
+    (out / "failed.png").unlink(missing_ok=True)
+    tour = None
     try:
-        tour = Tour(args.out)
+        tour = Tour(out)
         tour.run()
     except Exception as e:
         print(f"tour: {e}", file=sys.stderr)
-        h.screenshot(Path(args.out) / "failed.png")
+        print(f"tour: the app's logs are in {h.CONFIG['artifacts']}", file=sys.stderr)
+        h.screenshot(out / "failed.png")
         return 1
     finally:
+        if tour is not None and tour.app is not None:
+            tour.app.stop()
         h.shutdown()
-    print(f"tour: {len(tour.shots)} screenshots in {args.out}")
+    print(f"tour: {len(tour.shots)} screenshots and their index in {out}")
     return 0
 
 
