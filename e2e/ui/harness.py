@@ -520,6 +520,18 @@ def dump(root, depth=0, only_showing=True):
 # ---------------------------------------------------------------- MPRIS
 
 
+def mpris_name():
+    """The app's MPRIS bus name on the session bus (any instance suffix)."""
+    r = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                        "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"],
+                       capture_output=True, text=True, timeout=10, check=True)
+    for line in r.stdout.splitlines():
+        name = line.strip().removeprefix("string ").strip('"')
+        if name.startswith("org.mpris.MediaPlayer2.tolvena"):
+            return name
+    raise AssertionError("the app has no MPRIS name on the session bus")
+
+
 def mpris(*args, check=False):
     """playerctl against the app's MPRIS name (any instance suffix)."""
     r = subprocess.run(["playerctl", "-p", "tolvena", *args], capture_output=True, text=True,

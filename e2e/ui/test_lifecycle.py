@@ -4,6 +4,7 @@ and the queue, track, position and volume come back after Quit or kill -9
 from a state file that is never torn."""
 
 import json
+import subprocess
 import threading
 import time
 
@@ -105,6 +106,17 @@ class Lifecycle(h.UiCase):
         playing = [r.name for r in app.list_rows("Stream") if h.is_selected(r)]
         self.assertEqual(playing, [name])
         self.assertEqual(h.now_playing()["status"], "Playing")
+
+        # The desktop's media controls can ask for it too (MPRIS Raise).
+        self.assertGreaterEqual(h.x11().close_windows_of(pid), 1)
+        wait_for(lambda: app.window() is None, "the window to close again", on_fail=app.log_tail)
+        raised = subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=" + h.mpris_name(),
+             "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Raise"],
+            capture_output=True, text=True, timeout=10)
+        self.assertEqual(raised.returncode, 0, raised.stderr)
+        wait_for(lambda: app.window() is not None, "MPRIS Raise to bring the window back",
+                 on_fail=app.log_tail)
 
     def test_quit_and_start_again_restores_queue_track_position_and_volume(self):
         app = self.running()
