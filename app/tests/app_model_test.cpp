@@ -175,9 +175,10 @@ class AppModelTest : public QObject {
   void the_state_is_saved_on_a_track_change_a_tick_and_sigterm() {
     Fixture f;
     f.set_queue(tracks({7, 8, 9}), 1);
+    QTRY_COMPARE(f.app->queue()->state().tracks.size(), std::size_t{3});
     // A track change saves at once.
     f.backend()->emit(player_event::trackChanged{track(8)});
-    f.settle();
+    QTRY_VERIFY(f.app->player()->state().current && f.app->player()->state().current->id == 8);
     auto saved = f.saved();
     QVERIFY(saved);
     QCOMPARE(saved->queue_ids, (std::vector<std::uint64_t>{7, 8, 9}));
@@ -185,13 +186,13 @@ class AppModelTest : public QObject {
     QCOMPARE(saved->current_track_id, std::optional<std::uint64_t>(8));
     // A position alone does not; the ten-second tick does.
     f.backend()->emit(player_event::position{12'345});
-    f.settle();
+    QTRY_COMPARE(f.app->player()->state().posMs, std::uint64_t{12'345});
     QCOMPARE(f.saved()->pos_ms, std::uint64_t{0});
     f.clock.advance(10s);
     QCOMPARE(f.saved()->pos_ms, std::uint64_t{12'345});
     // SIGTERM quits the event loop through the normal path, which saves.
     f.backend()->emit(player_event::position{23'456});
-    f.settle();
+    QTRY_COMPARE(f.app->player()->state().posMs, std::uint64_t{23'456});
     auto* watcher = quit_on_termination_signals(nullptr);
     QTimer::singleShot(0, [] { std::raise(SIGTERM); });
     QCoreApplication::exec();
