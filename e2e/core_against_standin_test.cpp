@@ -280,6 +280,20 @@ TEST_F(CoreAgainstStandinTest, SavesRestoresAndSignsOut) {
   EXPECT_TRUE(stream.tracks.empty());
 }
 
+TEST_F(CoreAgainstStandinTest, LikesAreReadInFullAcrossEmptyPages) {
+  auto likes = core->likes_view_model();
+  const auto plain = refreshed(likes, relation_cmd::refresh{});
+  ASSERT_EQ(plain.error, std::nullopt);
+  // 10,000 likes fill the 50 pages the reader allows; an empty page before
+  // every second one must neither end paging nor use up the allowance.
+  standin->admin("PUT", "/knobs", R"({"empty_page_every":2})");
+  const auto with_empty = refreshed(likes, relation_cmd::refresh{});
+  standin->admin("PUT", "/knobs", R"({"empty_page_every":0})");
+  ASSERT_EQ(with_empty.error, std::nullopt);
+  EXPECT_GT(with_empty.tracks.size(), 9000u);
+  EXPECT_EQ(with_empty.tracks, plain.tracks);
+}
+
 TEST_F(CoreAgainstStandinTest, A429AndA403AreRetriedOnce) {
   for (const char* status : {"429", "403"}) {
     const auto before = api_requests("/stream");

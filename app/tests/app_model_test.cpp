@@ -47,9 +47,12 @@ struct Fixture {
     qputenv("TOLVENA_WEB_ORIGIN", "https://127.0.0.1:9");
     qputenv("TOLVENA_ASSET_ORIGIN", "https://127.0.0.1:9");
     auth::save_token("token-for-a-closed-port");
+    // An earlier test's backend may outlive its app for a moment (a task
+    // still holds its player): held here, it cannot be mistaken for ours.
+    const auto earlier = backend();
     app = std::make_unique<AppModel>(clock);
     // The player and its backend arrive from the background lane.
-    QTRY_VERIFY(app->player()->state() == app->player()->state() && backend());
+    QTRY_VERIFY(backend() && backend() != earlier);
     settle();
   }
   ~Fixture() { app.reset(); }

@@ -15,6 +15,18 @@ TEST(ErrorTest, ChainJoinsMessagesOutermostFirst) {
   EXPECT_EQ(root.chain(), "connection refused");  // wrapping copies, never mutates
 }
 
+TEST(ErrorTest, KindAndStatusSurviveEveryWrap) {
+  const Error refused = Error::http_status("status code 401 Unauthorized", 401)
+                            .wrap("get_track")
+                            .wrap("Couldn't load track #404");
+  EXPECT_EQ(refused.kind(), ErrorKind::status);
+  EXPECT_EQ(refused.status(), 401);
+  const Error slow = Error("request: timed out", ErrorKind::timeout).wrap("get_track");
+  EXPECT_EQ(slow.kind(), ErrorKind::timeout);
+  EXPECT_EQ(slow.status(), 0);
+  EXPECT_EQ(Error("plain").kind(), ErrorKind::other);
+}
+
 TEST(ErrorTest, FailBuildsUnexpectedResult) {
   Result<int> r = fail("get_track: {}", 404);
   ASSERT_FALSE(r.has_value());

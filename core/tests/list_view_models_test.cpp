@@ -174,9 +174,11 @@ TEST_F(ListViewModelsTest, ToggleIsOptimisticAndUndoneOnFailure) {
   EXPECT_EQ(sorted(seen->last().likedIds), (std::vector<std::uint64_t>{42}));  // at once
   ASSERT_TRUE(seen->wait_for(3));
   EXPECT_TRUE(seen->last().likedIds.empty());
-  EXPECT_EQ(seen->last().error, "like track 42 returned 500 Internal Server Error: no");
+  // The service's answer is logged, never shown.
+  EXPECT_EQ(seen->last().error, "like track 42 returned 500 Internal Server Error");
+  EXPECT_EQ(log.count("like track 42 returned 500 Internal Server Error: no"), 1u);
   EXPECT_EQ(
-      log.count("toggle like 42=true failed: like track 42 returned 500 Internal Server Error: no"),
+      log.count("toggle like 42=true failed: like track 42 returned 500 Internal Server Error"),
       1u);
 
   // A successful toggle publishes once: the optimistic change.

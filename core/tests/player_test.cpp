@@ -110,8 +110,8 @@ TEST_F(PlayerTest, FailuresPublishHumanisedMessages) {
   create_player();
   player->play_track_id(5);  // unknown: 404
   ASSERT_TRUE(seen->wait_for(2));
-  // A 404 for the track became "invalid id", which has no wording of its own.
-  EXPECT_EQ(seen->last().error, "Couldn't load track #5: get_track: invalid id");
+  // The service's 404 decides the wording, though the text says "invalid id".
+  EXPECT_EQ(seen->last().error, "Couldn't load track #5: track not available for streaming");
   EXPECT_EQ(seen->last().errorSeq, 1u);
   EXPECT_FALSE(seen->last().failedWhileAdvancing);
 
@@ -202,23 +202,32 @@ TEST_F(PlayerTest, EventsAndCommands) {
   EXPECT_EQ(calls.back().op, "set_volume");
 }
 
-TEST(HumanizeErrorTest, FirstMatchingRowWins) {
+TEST(HumanizeErrorTest, TheKindAndStatusDecideNotDigitsInTheText) {
   struct Row {
     Error error;
     const char* text;
   };
   const Row rows[] = {
-      {Error("track is DRM-protected (encrypted HLS only); not supported"),
+      {Error("track is DRM-protected (encrypted HLS only); not supported", ErrorKind::drm),
        "DRM-protected (not supported)"},
-      {Error("get_track: http error: status code 404 Not Found"),
+      {Error::http_status("get_track: http error: status code 404 Not Found", 404),
        "track not available for streaming"},
-      {Error("resolve transcoding (hls): http error: status code 403 Forbidden"),
+      {Error::http_status("resolve transcoding (hls): http error: status code 403 Forbidden", 403),
        "access denied (region locked or signed-out)"},
-      {Error("get_track: http error: status code 401 Unauthorized"), "not signed in"},
-      {Error("no usable transcoding (progressive or hls)"), "no streamable format available"},
-      {Error("get_track", Error("http error: request: Operation Timed Out after 10000 ms")),
+      {Error("get_track", Error::http_status("http error: status code 401 Unauthorized", 401)),
+       "not signed in"},
+      {Error("no usable transcoding (progressive or hls)", ErrorKind::no_stream),
+       "no streamable format available"},
+      {Error("get_track",
+             Error("http error: request: Operation Timed Out after 10000 ms", ErrorKind::timeout)),
        "network timed out"},
-      {Error("404 and then a timeout"), "track not available for streaming"},
+      // Digits of an id or an address say nothing about what happened.
+      {Error("get_track 4041", Error("request: timed out after 4013 ms", ErrorKind::timeout)),
+       "network timed out"},
+      {Error("resolve https://cdn.example/401/403.mp3", ErrorKind::network),
+       "resolve https://cdn.example/401/403.mp3"},
+      {Error::http_status("get_track: http error: status code 500", 500),
+       "get_track: http error: status code 500"},
       {Error("get_track", Error("Couldn't resolve host")), "get_track: Couldn't resolve host"},
   };
   for (const auto& row : rows)

@@ -185,18 +185,23 @@ TEST_F(SoundCloudBrowserTest, UnrepostDeletesWithoutBodyOrUserLookup) {
   EXPECT_TRUE(server.requests("/me").empty());
 }
 
-TEST_F(SoundCloudBrowserTest, RefusedWritesNameTheVerbStatusAndBody) {
+// The error names the verb and the status and keeps the status to decide on;
+// the service's answer goes to the log only.
+TEST_F(SoundCloudBrowserTest, RefusedWritesNameTheVerbAndStatusAndLogTheBody) {
   server.on("DELETE", "/users/7/track_likes/42", [](const RecordedRequest&) {
     return ScriptedResponse::json("{\"error\":\"gone\"}", 404);
   });
   server.on("PUT", "/me/track_reposts/42",
             [](const RecordedRequest&) { return ScriptedResponse::json("token expired", 401); });
-  EXPECT_EQ(
-      run(*core, client->write_toggle(SoundCloud::WriteKind::like, false, 42)).error().chain(),
-      "unlike track 42 returned 404 Not Found: {\"error\":\"gone\"}");
-  EXPECT_EQ(
-      run(*core, client->write_toggle(SoundCloud::WriteKind::repost, true, 42)).error().chain(),
-      "repost track 42 returned 401 Unauthorized: token expired");
+  LogCapture log;
+  const auto unlike = run(*core, client->write_toggle(SoundCloud::WriteKind::like, false, 42));
+  EXPECT_EQ(unlike.error().chain(), "unlike track 42 returned 404 Not Found");
+  EXPECT_EQ(unlike.error().status(), 404);
+  const auto repost = run(*core, client->write_toggle(SoundCloud::WriteKind::repost, true, 42));
+  EXPECT_EQ(repost.error().chain(), "repost track 42 returned 401 Unauthorized");
+  EXPECT_EQ(repost.error().status(), 401);
+  EXPECT_EQ(log.count("unlike track 42 returned 404 Not Found: {\"error\":\"gone\"}"), 1u);
+  EXPECT_EQ(log.count("repost track 42 returned 401 Unauthorized: token expired"), 1u);
 }
 
 TEST_F(SoundCloudBrowserTest, AScrapedClientIdIsPercentEncoded) {

@@ -61,6 +61,34 @@ TEST_F(SoundCloudReadsTest, LikesStopAfterFiftyPages) {
   EXPECT_EQ(log.count("fetch_all_likes: bailing after 50 pages"), 1u);
 }
 
+TEST_F(SoundCloudReadsTest, EmptyPagesWithANextHrefDoNotEndPagingOrCountAsPages) {
+  // Page n (offset n) holds like n, except every third page, which is empty:
+  // 50 likes take 74 pages.
+  server.on("GET", "/users/7/likes", [this](const RecordedRequest& r) {
+    const auto offset = r.params()["offset"];
+    const int n = offset.empty() ? 0 : std::stoi(offset);
+    const auto more = next(std::to_string(n + 1));
+    if (n % 3 == 2) return ScriptedResponse::json(likes_page({}, more));
+    return ScriptedResponse::json(likes_page({static_cast<std::uint64_t>(n + 1)}, more));
+  });
+  LogCapture log;
+  auto items = run(*core, client->fetch_all_likes());
+  ASSERT_TRUE(items) << items.error().chain();
+  EXPECT_EQ(items->size(), 50u);
+  EXPECT_EQ(server.requests("/users/7/likes").size(), 74u);
+  EXPECT_EQ(log.count("fetch_all_likes: bailing after 50 pages"), 1u);
+
+  // A service that only ever answers empty pages still ends.
+  server.clear_requests();
+  server.on("GET", "/users/7/likes", [this](const RecordedRequest&) {
+    return ScriptedResponse::json(likes_page({}, next("more")));
+  });
+  auto none = run(*core, client->fetch_all_likes());
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
+  EXPECT_EQ(server.requests("/users/7/likes").size(), 50u);
+}
+
 TEST_F(SoundCloudReadsTest, LikesStopAtAForeignNextHref) {
   const std::vector<std::string> hrefs = {"https://elsewhere.example/users/7/likes?offset=x",
                                           server.origin() + ".evil.example/users/7/likes", "short"};

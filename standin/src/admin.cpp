@@ -229,8 +229,9 @@ void register_admin(httplib::Server& server, State& state) {
     auto knobs = knobs_with_json(state.knobs(), *body);
     if (!knobs) return bad_request(res, knobs.error().chain());
     state.set_knobs(*knobs);
-    logger->info("knobs: latency {} ms, stream URLs {} s, tokens {} s", knobs->latency_ms,
-                 knobs->stream_url_ttl_s, knobs->token_ttl_s);
+    logger->info("knobs: latency {} ms, stream URLs {} s, tokens {} s, empty page every {}",
+                 knobs->latency_ms, knobs->stream_url_ttl_s, knobs->token_ttl_s,
+                 knobs->empty_page_every);
     set_json(res, knobs_to_json(*knobs));
   };
   with_body(server, "PUT", "/knobs", set_knobs);

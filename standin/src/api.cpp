@@ -132,6 +132,17 @@ void collection_route(State& state, const httplib::Request& req, httplib::Respon
     return;
   }
   const auto page = g.collections->page(kind, after, *limit);
+  // The empty page names this very page as its next, marked as already
+  // preceded, so that following next_href reads every item exactly once.
+  if (const auto every = static_cast<std::size_t>(state.knobs().empty_page_every);
+      every > 0 && !req.has_param("after_empty") && (page.start / *limit) % every == 0) {
+    const auto offset = req.get_param_value("offset");
+    set_json(res,
+             page_body({}, fmt::format("{}{}?after_empty=1&offset={}&limit={}", state.origins.api,
+                                       fmt::format(fmt::runtime(path), user->id),
+                                       url_encode(offset.empty() ? "0" : offset), *limit)));
+    return;
+  }
   json::array items = g.collections->with_deltas([&](const CountDeltas& deltas) {
     Wire wire(*g.catalogue, state.origins, &deltas);
     json::array out;

@@ -60,6 +60,7 @@ CollectionPage Collections::page(CollectionKind kind, const std::optional<Collec
   auto it = after ? std::upper_bound(entries.begin(), entries.end(), *after, newer_first)
                   : entries.begin();
   CollectionPage page;
+  page.start = static_cast<std::size_t>(it - entries.begin());
   std::size_t consumed = 0;
   const CollectionEntry* last = nullptr;
   while (it != entries.end() && (consumed < limit || page.items.empty())) {

@@ -229,6 +229,8 @@ Result<Knobs> knobs_with_json(Knobs k, const json::value& v) {
       k.stream_url_ttl_s = n;
     } else if (key == "token_ttl_s") {
       k.token_ttl_s = n;
+    } else if (key == "empty_page_every") {
+      k.empty_page_every = n;
     } else {
       return fail("unknown knob \"{}\"", std::string_view(key));
     }
@@ -239,7 +241,8 @@ Result<Knobs> knobs_with_json(Knobs k, const json::value& v) {
 json::object knobs_to_json(const Knobs& k) {
   return {{"latency_ms", k.latency_ms},
           {"stream_url_ttl_s", k.stream_url_ttl_s},
-          {"token_ttl_s", k.token_ttl_s}};
+          {"token_ttl_s", k.token_ttl_s},
+          {"empty_page_every", k.empty_page_every}};
 }
 
 int FaultPlan::add(FaultRule rule) {

@@ -46,6 +46,8 @@ Knobs and faults
   --latency-ms N           delay before every answer
   --stream-url-ttl S       lifetime of signed media URLs in seconds (default 300)
   --token-ttl S            lifetime of issued tokens in seconds (default one year)
+  --empty-page-every N     an empty page, still naming the next, before every Nth
+                           page of likes and reposts (default 0, never)
   --fault SPEC             a fault rule, e.g. kind=status,status=429,count=3,path=/me
                            (repeatable; see standin/README.md)
   --token TOKEN            a token valid from the start, for scripts
@@ -150,6 +152,8 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
       TOLVENA_NUMBER(o.knobs.latency_ms, 600'000);
     } else if (flag == "--stream-url-ttl") {
       TOLVENA_NUMBER(o.knobs.stream_url_ttl_s, 100'000'000);
+    } else if (flag == "--empty-page-every") {
+      TOLVENA_NUMBER(o.knobs.empty_page_every, 1'000'000);
     } else if (flag == "--token-ttl") {
       TOLVENA_NUMBER(o.knobs.token_ttl_s, 10'000'000'000LL);
     } else if (flag == "--request-log") {

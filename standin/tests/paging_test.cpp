@@ -2,6 +2,7 @@
 // next_href links reach every like exactly once, short pages included, even
 // when likes change between two pages.
 
+#include <algorithm>
 #include <boost/json.hpp>
 #include <set>
 
@@ -63,11 +64,26 @@ TEST_F(PagingTest, CursorsReachEveryLikeExactlyOnceWithShortPages) {
   bool short_page_with_more = false;
   for (std::size_t i = 0; i < paged.page_sizes.size(); ++i) {
     items += paged.page_sizes[i];
-    EXPECT_GT(paged.page_sizes[i], 0u) << "an empty page would end the client's paging early";
+    EXPECT_GT(paged.page_sizes[i], 0u) << "empty pages come only with their knob";
     if (i + 1 < paged.page_sizes.size() && paged.page_sizes[i] < 150) short_page_with_more = true;
   }
   EXPECT_EQ(items, static_cast<std::size_t>(total));
   EXPECT_TRUE(short_page_with_more) << "no sparse page carried a next_href";
+}
+
+TEST_F(PagingTest, EmptyPagesStillNameTheNextAndHideNothing) {
+  const auto tok = token();
+  const auto me = api("/me", tok).json().at("id").as_int64();
+  const auto first = "/users/" + std::to_string(me) + "/likes?limit=200";
+  const auto plain = page_all(first, tok, [](int) {});
+  admin("PUT", "/knobs", R"({"empty_page_every":2})");
+  const auto with_empty = page_all(first, tok, [](int) {});
+  admin("PUT", "/knobs", R"({"empty_page_every":0})");
+  EXPECT_EQ(with_empty.track_ids, plain.track_ids);
+  ASSERT_FALSE(with_empty.page_sizes.empty());
+  EXPECT_EQ(with_empty.page_sizes.front(), 0u) << "the first page comes back empty";
+  const auto empties = std::count(with_empty.page_sizes.begin(), with_empty.page_sizes.end(), 0u);
+  EXPECT_EQ(static_cast<std::size_t>(empties), (plain.page_sizes.size() + 1) / 2);
 }
 
 TEST_F(PagingTest, LikesChangedBetweenPagesNeitherRepeatNorSkipOthers) {

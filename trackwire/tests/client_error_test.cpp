@@ -25,7 +25,6 @@ TEST(ClientErrorTest, DisplayTexts) {
       {ClientError::json_at_path("collection[3].track.id", "invalid type"),
        "json parse error at `collection[3].track.id`: invalid type"},
       {ClientError::custom("Unknown type: album"), "custom error: Unknown type: album"},
-      {ClientError::of(K::auth_required), "authentication required using oauth token"},
   };
   for (const auto& row : rows) EXPECT_EQ(row.error.text(), row.text);
 }
@@ -35,6 +34,32 @@ TEST(ClientErrorTest, HttpErrorKeepsTheStatus) {
   ASSERT_NE(e.transport(), nullptr);
   EXPECT_EQ(e.transport()->status_code(), 403);
   EXPECT_EQ(ClientError::custom("x").transport(), nullptr);
+}
+
+// What callers decide on travels with the text, whatever digits the text holds.
+TEST(ClientErrorTest, TheSystemErrorKeepsKindAndStatus) {
+  using tolvena::ErrorKind;
+  struct Row {
+    ClientError error;
+    ErrorKind kind;
+    long status;
+  };
+  const Row rows[] = {
+      {ClientError::http(TransportError::status(401)), ErrorKind::status, 401},
+      {ClientError::of(ClientError::Kind::invalid_id), ErrorKind::status, 404},
+      {ClientError::http(TransportError::request("Operation timed out after 10403 ms", true)),
+       ErrorKind::timeout, 0},
+      {ClientError::http(TransportError::request("Could not connect to 10.0.4.4")),
+       ErrorKind::network, 0},
+      {ClientError::json("expected value"), ErrorKind::parse, 0},
+      {ClientError::of(ClientError::Kind::client_id_generation_failed), ErrorKind::other, 0},
+  };
+  for (const auto& row : rows) {
+    const auto e = row.error.to_error("get_track 404");
+    EXPECT_EQ(e.chain(), "get_track 404: " + row.error.text());
+    EXPECT_EQ(e.kind(), row.kind) << e.chain();
+    EXPECT_EQ(e.status(), row.status) << e.chain();
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 // Errors as chains of messages: each step wraps the error below it under a
 // short message that names the step. `what()` is the outermost message; the
-// chain joins every message with ": ".
+// chain joins every message with ": ". Beside the text, an error keeps what a
+// caller decides on (its kind and the HTTP status the request layer saw), and
+// a wrap keeps both, so the outermost error answers for the root cause.
 
 #include <fmt/core.h>
 
@@ -12,16 +14,38 @@
 
 namespace tolvena {
 
+enum class ErrorKind {
+  other,      // nothing a caller tells apart
+  network,    // no answer: refused, reset, TLS, a broken transfer
+  timeout,    // no answer in time
+  status,     // an answer outside 2xx; `status()` has its code
+  parse,      // an answer that does not read
+  drm,        // the track is offered only encrypted
+  no_stream,  // no format this player can play
+};
+
 class Error {
  public:
-  explicit Error(std::string message) : message_(std::move(message)) {}
+  explicit Error(std::string message, ErrorKind kind = ErrorKind::other, long status = 0)
+      : message_(std::move(message)), kind_(kind), status_(status) {}
   Error(std::string message, Error cause)
-      : message_(std::move(message)), cause_(std::make_shared<const Error>(std::move(cause))) {}
+      : message_(std::move(message)),
+        kind_(cause.kind_),
+        status_(cause.status_),
+        cause_(std::make_shared<const Error>(std::move(cause))) {}
+
+  // An HTTP status failure, as the request layer saw it.
+  static Error http_status(std::string message, long status) {
+    return Error(std::move(message), ErrorKind::status, status);
+  }
 
   // The outermost message only.
   const std::string& what() const { return message_; }
   // The wrapped error, if any.
   const Error* cause() const { return cause_.get(); }
+  ErrorKind kind() const { return kind_; }
+  // The HTTP status of a `status` error, 0 otherwise.
+  long status() const { return status_; }
   // Every message from the outermost to the root cause, joined by ": ".
   std::string chain() const;
 
@@ -33,6 +57,8 @@ class Error {
 
  private:
   std::string message_;
+  ErrorKind kind_;
+  long status_;
   std::shared_ptr<const Error> cause_;  // shared so that copies stay cheap
 };
 

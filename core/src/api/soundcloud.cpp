@@ -77,7 +77,7 @@ asio::awaitable<Result<std::shared_ptr<SoundCloud>>> SoundCloud::create(
   auto client =
       co_await trackwire::SoundCloudClient::with_http_client(adapter, std::nullopt, hosts);
   if (!client) {
-    co_return fail("constructing trackwire client: {}", client.error().text());
+    co_return std::unexpected(client.error().to_error("constructing trackwire client"));
   }
   // The browser path sends the token with its own scheme, so keep it bare.
   token = trackwire::bare_oauth_token(std::move(token));
@@ -128,7 +128,7 @@ asio::awaitable<Result<std::string>> SoundCloud::client_id() {
   auto found = co_await trackwire::generate_client_id_with(adapter, hosts_);
   ++slot.finished;
   if (!found) {
-    slot.last_failure = Error(fmt::format("generate_client_id: {}", found.error().text()));
+    slot.last_failure = found.error().to_error("generate_client_id");
     co_return std::unexpected(*slot.last_failure);
   }
   slot.id = *found;

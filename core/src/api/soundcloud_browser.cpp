@@ -52,9 +52,14 @@ asio::awaitable<Result<std::string>> SoundCloud::resolve_stream_url(Track track)
                       t.format.protocol, t.preset, t.format.mime_type);
     }
   }
-  if (track.is_drm_protected())
-    co_return fail("track is DRM-protected (encrypted HLS only); not supported");
-  if (candidates.empty()) co_return fail("no usable transcoding (progressive or hls)");
+  if (track.is_drm_protected()) {
+    co_return std::unexpected(
+        Error("track is DRM-protected (encrypted HLS only); not supported", ErrorKind::drm));
+  }
+  if (candidates.empty()) {
+    co_return std::unexpected(
+        Error("no usable transcoding (progressive or hls)", ErrorKind::no_stream));
+  }
 
   std::optional<Error> last;
   for (const auto* t : candidates) {
@@ -89,10 +94,14 @@ asio::awaitable<Result<std::string>> SoundCloud::try_resolve_transcoding(
   if (token) headers.emplace_back("Authorization", "OAuth " + *token);
 
   auto response = co_await session->send("GET", *url, std::move(headers));
-  if (!response) co_return fail("resolve transcoding ({}): {}", protocol, response.error().text());
+  if (!response) {
+    co_return std::unexpected(
+        response.error().to_error(fmt::format("resolve transcoding ({})", protocol)));
+  }
   if (response->status < 200 || response->status > 299) {
-    co_return fail("resolve transcoding ({}): http error: {}", protocol,
-                   trackwire::TransportError::status(response->status, response->reason).text());
+    co_return std::unexpected(
+        trackwire::TransportError::status(response->status, response->reason)
+            .to_error(fmt::format("resolve transcoding ({}): http error", protocol)));
   }
   auto stream_url = trackwire::parse_transcoding_response(text_of(*response));
   if (!stream_url)
@@ -140,12 +149,15 @@ asio::awaitable<Result<void>> SoundCloud::write_toggle(WriteKind kind, bool desi
   }
   auto response =
       co_await session->send(desired ? "PUT" : "DELETE", url, std::move(headers), std::move(body));
-  if (!response) co_return std::unexpected(Error("network", Error(response.error().text())));
+  if (!response) co_return std::unexpected(Error("network", response.error().to_error()));
   if (response->status >= 200 && response->status <= 299) co_return Result<void>{};
   const auto status = trackwire::TransportError::status(response->status, response->reason);
-  // "status code 404 Not Found" without its label.
+  // "status code 404 Not Found" without its label. The service's answer goes
+  // to the log only: a person is shown the status, never a response body.
   std::string status_text = status.text().substr(std::string_view("status code ").size());
-  co_return fail("{} track {} returned {}: {}", verb, track_id, status_text, text_of(*response));
+  logger()->warn("{} track {} returned {}: {}", verb, track_id, status_text, text_of(*response));
+  co_return std::unexpected(Error::http_status(
+      fmt::format("{} track {} returned {}", verb, track_id, status_text), response->status));
 }
 
 }  // namespace tolvena

@@ -27,13 +27,14 @@ const auto& logger() {
 constexpr int kMaxPages = 50;
 constexpr std::size_t kChunk = 50;
 
-Error wrap(const char* format_text, const trackwire::ClientError& e) {
-  return Error(fmt::format(fmt::runtime(format_text), e.text()));
+// "get_track: http error: ...", keeping the kind and status.
+Error wrap(std::string_view step, const trackwire::ClientError& e) {
+  return e.to_error(step);
 }
 
 // How one paging operation reads its pages.
 struct Pager {
-  const char* page_error;     // "user likes page {}: {}"
+  const char* page_error;     // "user likes page {}"
   const char* parse_error;    // "parsing /likes response"
   const char* bail_warning;   // "fetch_all_likes: bailing after 50 pages"
   bool warn_on_foreign_href;  // likes warn, reposts stop silently
@@ -53,9 +54,9 @@ asio::awaitable<Result<std::uint64_t>> SoundCloud::me_id() {
     if (me_id_->value) co_return *me_id_->value;
   }
   auto body = co_await api_get("/me");
-  if (!body) co_return std::unexpected(wrap("get_me: {}", body.error()));
+  if (!body) co_return std::unexpected(wrap("get_me", body.error()));
   auto user = trackwire::convert_result<trackwire::FullUser>(*body);
-  if (!user) co_return std::unexpected(wrap("get_me: {}", user.error()));
+  if (!user) co_return std::unexpected(wrap("get_me", user.error()));
   auto guard = co_await me_id_->lock.write();
   me_id_->value = user->id;
   co_return user->id;
@@ -63,9 +64,9 @@ asio::awaitable<Result<std::uint64_t>> SoundCloud::me_id() {
 
 asio::awaitable<Result<MeInfo>> SoundCloud::get_me_info() {
   auto body = co_await api_get("/me");
-  if (!body) co_return std::unexpected(wrap("get_me: {}", body.error()));
+  if (!body) co_return std::unexpected(wrap("get_me", body.error()));
   auto user = trackwire::convert_result<trackwire::FullUser>(*body);
-  if (!user) co_return std::unexpected(wrap("get_me: {}", user.error()));
+  if (!user) co_return std::unexpected(wrap("get_me", user.error()));
   {
     auto guard = co_await me_id_->lock.write();
     me_id_->value = user->id;
@@ -78,9 +79,9 @@ asio::awaitable<Result<std::vector<Track>>> SoundCloud::stream() {
   // literals into a coroutine frame.
   trackwire::StringMap query{{"limit", "50"}, {"offset", "0"}};
   auto body = co_await api_get("/stream", std::move(query));
-  if (!body) co_return std::unexpected(wrap("get_my_stream: {}", body.error()));
+  if (!body) co_return std::unexpected(wrap("get_my_stream", body.error()));
   auto items = trackwire::convert_stream_items(*body);
-  if (!items) co_return std::unexpected(wrap("get_my_stream: {}", items.error()));
+  if (!items) co_return std::unexpected(wrap("get_my_stream", items.error()));
   std::vector<Track> tracks;
   tracks.reserve(items->size());
   for (auto& item : *items) {
@@ -108,7 +109,7 @@ std::optional<std::string> next_page_path(const json::object& page, const std::s
   return std::string(href.substr(api_base.size()));
 }
 
-constexpr Pager kLikesPager{"user likes page {}: {}", "parsing /likes response",
+constexpr Pager kLikesPager{"user likes page {}", "parsing /likes response",
                             "fetch_all_likes: bailing after 50 pages", true};
 
 // Calls `take` on every element of a page; a coroutine, so that it can run
@@ -131,22 +132,33 @@ asio::awaitable<Result<int>> page_through(Locked<trackwire::SoundCloudClient>& c
   using namespace asio::experimental::awaitable_operators;
   auto guard = co_await client.lock.read();
   int page = 1;
+  // The cap counts pages that carried items: the service hides deleted and
+  // blocked tracks on read, so an empty page may still have more after it.
+  // A run of empty pages as long as the cap ends paging all the same.
+  int filled = 0;
+  int empty_run = 0;
   auto body = co_await client.value.api_get(path, {});
   for (;;) {
     if (!body) {
       co_return std::unexpected(
-          Error(fmt::format(fmt::runtime(pager.page_error), page, body.error().text())));
+          body.error().to_error(fmt::format(fmt::runtime(pager.page_error), page)));
     }
     // A page is read and dropped: its tree is freed at once, not walked.
     auto doc = trackwire::parse_document(*body);
     if (!doc) co_return std::unexpected(Error(pager.parse_error, std::move(doc.error())));
     const json::object* root = doc->value().if_object();
     const json::value* collection = root != nullptr ? root->if_contains("collection") : nullptr;
-    if (collection == nullptr || !collection->is_array() || collection->get_array().empty()) break;
+    if (collection == nullptr || !collection->is_array()) break;
     const json::array* elements = &collection->get_array();
+    if (elements->empty()) {
+      ++empty_run;
+    } else {
+      ++filled;
+      empty_run = 0;
+    }
 
     auto next = next_page_path(*root, api_base, pager);
-    if (next && ++page == kMaxPages + 1) {
+    if (next && (filled == kMaxPages || empty_run == kMaxPages)) {
       logger()->warn("{}", pager.bail_warning);
       next.reset();
     }
@@ -158,6 +170,7 @@ asio::awaitable<Result<int>> page_through(Locked<trackwire::SoundCloudClient>& c
     // co_await expression twice.
     auto fetch_and_take = client.value.api_get(*next, {}) && take_page(elements, &take);
     body = co_await std::move(fetch_and_take);
+    ++page;
   }
   co_return page;
 }
@@ -229,7 +242,7 @@ asio::awaitable<Result<SoundCloud::LikedTracks>> SoundCloud::liked_tracks() {
 asio::awaitable<Result<std::vector<std::uint64_t>>> SoundCloud::reposted_track_ids() {
   auto user = co_await me_id();
   if (!user) co_return std::unexpected(std::move(user.error()));
-  static constexpr Pager kReposts{"user reposts page {}: {}", "parsing /reposts response",
+  static constexpr Pager kReposts{"user reposts page {}", "parsing /reposts response",
                                   "reposted_track_ids: bailing after 50 pages", false};
   std::vector<std::uint64_t> ids;
   auto pages = co_await page_through(*service_client_, hosts_.api_base,
@@ -245,7 +258,7 @@ asio::awaitable<Result<std::vector<std::uint64_t>>> SoundCloud::reposted_track_i
 
 asio::awaitable<Result<Library>> SoundCloud::library() {
   auto body = co_await api_get("/me/library/all?limit=200");
-  if (!body) co_return std::unexpected(wrap("library: {}", body.error()));
+  if (!body) co_return std::unexpected(wrap("library", body.error()));
   auto doc = trackwire::parse_json(*body);
   if (!doc)
     co_return std::unexpected(Error("parsing /me/library/all response", std::move(doc.error())));
@@ -314,7 +327,7 @@ asio::awaitable<Result<std::vector<Track>>> SoundCloud::system_playlist_tracks(s
 
 asio::awaitable<Result<std::vector<Track>>> SoundCloud::playlist_tracks(PlaylistSource source) {
   auto body = co_await api_get(source.path);
-  if (!body) co_return fail("{}: {}", source.read_failure, body.error().text());
+  if (!body) co_return std::unexpected(body.error().to_error(source.read_failure));
   auto doc = trackwire::parse_json(*body);
   if (!doc) co_return std::unexpected(Error(source.parse_failure, std::move(doc.error())));
   const auto order = playlist_track_ids(*doc);
@@ -365,8 +378,8 @@ asio::awaitable<Result<std::vector<trackwire::RawTrack>>> SoundCloud::fetch_trac
         ids.begin() + static_cast<std::ptrdiff_t>(std::min(start + kChunk, ids.size())));
     auto page = co_await get_tracks_page(chunk);
     if (!page) {
-      co_return fail("get_tracks chunk {}..{}: {}", chunk.front(), chunk.back(),
-                     page.error().text());
+      co_return std::unexpected(page.error().to_error(
+          fmt::format("get_tracks chunk {}..{}", chunk.front(), chunk.back())));
     }
     for (auto& t : *page) out.push_back(std::move(t));
   }
@@ -391,22 +404,22 @@ asio::awaitable<Result<Track>> SoundCloud::get_track(std::uint64_t id) {
   if (!body) {
     const auto* transport = body.error().transport();
     if (transport != nullptr && transport->status_code() == 404) {
-      co_return std::unexpected(wrap(
-          "get_track: {}", trackwire::ClientError::of(trackwire::ClientError::Kind::invalid_id)));
+      co_return std::unexpected(
+          wrap("get_track", trackwire::ClientError::of(trackwire::ClientError::Kind::invalid_id)));
     }
-    co_return std::unexpected(wrap("get_track: {}", body.error()));
+    co_return std::unexpected(wrap("get_track", body.error()));
   }
   auto raw = trackwire::convert_result<trackwire::RawTrack>(*body);
-  if (!raw) co_return std::unexpected(wrap("get_track: {}", raw.error()));
+  if (!raw) co_return std::unexpected(wrap("get_track", raw.error()));
   co_return Track::from_raw(std::move(*raw));
 }
 
 asio::awaitable<Result<std::vector<Track>>> SoundCloud::search_tracks(std::string query) {
   trackwire::StringMap params{{"q", std::move(query)}, {"limit", "50"}, {"offset", "0"}};
   auto body = co_await api_get("/search/tracks", std::move(params));
-  if (!body) co_return std::unexpected(wrap("search_tracks: {}", body.error()));
+  if (!body) co_return std::unexpected(wrap("search_tracks", body.error()));
   auto items = trackwire::convert_search_items(*body);
-  if (!items) co_return std::unexpected(wrap("search_tracks: {}", items.error()));
+  if (!items) co_return std::unexpected(wrap("search_tracks", items.error()));
   std::vector<Track> tracks;
   for (auto& item : *items) {
     if (auto* raw = std::get_if<trackwire::RawTrack>(&item))

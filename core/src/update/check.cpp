@@ -29,10 +29,10 @@ asio::awaitable<Result<Manifest>> fetch_manifest(std::shared_ptr<trackwire::http
   // The site may move the manifest behind a redirect.
   request.follow_redirects = true;
   auto outcome = co_await engine->perform(std::move(request), nullptr);
-  if (!outcome) co_return std::unexpected(Error(outcome.error().text()));
+  if (!outcome) co_return std::unexpected(outcome.error().to_error());
   if (outcome->status < 200 || outcome->status > 299) {
     co_return std::unexpected(
-        Error(trackwire::TransportError::status(outcome->status, outcome->reason).text()));
+        trackwire::TransportError::status(outcome->status, outcome->reason).to_error());
   }
   co_return parse_manifest(outcome->body);
 }

@@ -118,21 +118,27 @@ void PlayerViewModel::fail(std::string message, bool advancing) {
   publish();
 }
 
+// Decided on what the request layer saw, never on digits in the text: a
+// timeout on track 4041 is a timeout.
 std::string PlayerViewModel::humanize_error(const Error& error) {
-  const std::string chain = error.chain();
-  std::string text = chain;
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  auto has = [&](std::string_view needle) {
-    return text.find(needle) != std::string::npos;
-  };
-  if (has("drm-protected") || has("encrypted hls")) return "DRM-protected (not supported)";
-  if (has("404")) return "track not available for streaming";
-  if (has("403")) return "access denied (region locked or signed-out)";
-  if (has("401")) return "not signed in";
-  if (has("no usable transcoding")) return "no streamable format available";
-  if (has("timed out") || has("timeout")) return "network timed out";
-  return chain;
+  switch (error.kind()) {
+    case ErrorKind::drm:
+      return "DRM-protected (not supported)";
+    case ErrorKind::status:
+      if (error.status() == 404) return "track not available for streaming";
+      if (error.status() == 403) return "access denied (region locked or signed-out)";
+      if (error.status() == 401) return "not signed in";
+      break;
+    case ErrorKind::no_stream:
+      return "no streamable format available";
+    case ErrorKind::timeout:
+      return "network timed out";
+    case ErrorKind::other:
+    case ErrorKind::network:
+    case ErrorKind::parse:
+      break;
+  }
+  return error.chain();
 }
 
 asio::awaitable<void> PlayerViewModel::start_task(std::shared_ptr<PlayerViewModel> self,

@@ -84,32 +84,59 @@ std::string reason_phrase(long status) {
   }
 }
 
+namespace {
+
+std::string in_context(std::string_view context, std::string text) {
+  return context.empty() ? text : fmt::format("{}: {}", context, text);
+}
+
+}  // namespace
+
+tolvena::Error TransportError::to_error(std::string_view context) const {
+  using tolvena::ErrorKind;
+  auto message = in_context(context, text());
+  if (kind_ == Kind::status) return tolvena::Error::http_status(std::move(message), status_);
+  return tolvena::Error(std::move(message), timed_out_ ? ErrorKind::timeout : ErrorKind::network);
+}
+
+long ClientError::status() const {
+  if (kind_ == Kind::invalid_id) return 404;
+  return transport_ ? transport_->status_code() : 0;
+}
+
+tolvena::Error ClientError::to_error(std::string_view context) const {
+  if (kind_ == Kind::http && transport_)
+    return transport_->to_error(in_context(context, "http error"));
+  auto message = in_context(context, text());
+  switch (kind_) {
+    case Kind::http:
+      break;
+    case Kind::invalid_id:
+      return tolvena::Error::http_status(std::move(message), 404);
+    case Kind::json:
+    case Kind::json_at_path:
+      return tolvena::Error(std::move(message), tolvena::ErrorKind::parse);
+    case Kind::custom:
+    case Kind::client_id_generation_failed:
+      break;
+  }
+  return tolvena::Error(std::move(message));
+}
+
 std::string ClientError::text() const {
   switch (kind_) {
     case Kind::client_id_generation_failed:
       return "client id generation failed";
     case Kind::invalid_id:
       return "invalid id";
-    case Kind::not_found:
-      return "not found";
-    case Kind::invalid_url:
-      return "invalid url";
     case Kind::http:
       return fmt::format("http error: {}", transport_ ? transport_->text() : "");
     case Kind::json:
       return fmt::format("json parse error: {}", message_);
     case Kind::json_at_path:
       return fmt::format("json parse error at `{}`: {}", path_, message_);
-    case Kind::url_parse:
-      return fmt::format("url parse error: {}", message_);
-    case Kind::io:
-      return fmt::format("input/output error: {}", message_);
-    case Kind::auth_required:
-      return "authentication required using oauth token";
     case Kind::custom:
       return fmt::format("custom error: {}", message_);
-    case Kind::unknown:
-      return "unknown error";
   }
   return "unknown error";
 }

@@ -293,7 +293,8 @@ struct Engine::State {
       } else {
         message = t->error[0] != '\0' ? t->error : curl_easy_strerror(result);
       }
-      outcome = std::unexpected(TransportError::request(std::move(message)));
+      const bool timed_out = t->idle_expired || result == CURLE_OPERATION_TIMEDOUT;
+      outcome = std::unexpected(TransportError::request(std::move(message), timed_out));
     } else {
       long status = 0;
       curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);

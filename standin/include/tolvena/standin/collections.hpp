@@ -23,6 +23,7 @@ enum class CollectionKind { likes, reposts };
 struct CollectionPage {
   std::vector<CollectionEntry> items;
   std::optional<std::string> next_cursor;
+  std::size_t start = 0;  // position of the page's first entry, hidden ones counted
 };
 
 // "2025-03-01T12:00:00.250Z,user-track-likes,000-00000000000123456-00000000001987654321"

@@ -48,6 +48,10 @@ struct Knobs {
   std::int64_t latency_ms = 0;          // added before every answer
   std::int64_t stream_url_ttl_s = 300;  // lifetime of signed media URLs
   std::int64_t token_ttl_s = 365 * 86'400;
+  // Every Nth page of likes and reposts is preceded by an empty page that
+  // still names the next one, as the service answers when every item of a
+  // page is hidden from the reader; 0 turns this off.
+  std::int64_t empty_page_every = 0;
 };
 Result<Knobs> knobs_with_json(Knobs base, const boost::json::value& v);
 boost::json::object knobs_to_json(const Knobs& k);

@@ -16,8 +16,9 @@ class TransportError {
  public:
   enum class Kind { request, status };
 
-  static TransportError request(std::string message) {
-    return TransportError(Kind::request, std::move(message), 0);
+  // `timed_out` marks a transfer that ended for want of an answer in time.
+  static TransportError request(std::string message, bool timed_out = false) {
+    return TransportError(Kind::request, std::move(message), 0, timed_out);
   }
   // `reason` is the status line's phrase; when empty, the standard phrase is used.
   static TransportError status(long code, std::string reason = {});
@@ -25,15 +26,19 @@ class TransportError {
   Kind kind() const { return kind_; }
   // The status code for a status failure, 0 otherwise.
   long status_code() const { return status_; }
+  bool timed_out() const { return timed_out_; }
   std::string text() const;
+  // This failure as the rest of the system carries it, its text after `context`.
+  tolvena::Error to_error(std::string_view context = {}) const;
 
  private:
-  TransportError(Kind kind, std::string message, long status)
-      : kind_(kind), message_(std::move(message)), status_(status) {}
+  TransportError(Kind kind, std::string message, long status, bool timed_out = false)
+      : kind_(kind), message_(std::move(message)), status_(status), timed_out_(timed_out) {}
 
   Kind kind_;
   std::string message_;  // transport text, or the reason phrase
   long status_;
+  bool timed_out_;
 };
 
 // The standard reason phrase of an HTTP status ("Not Found"), empty when unknown.
@@ -43,17 +48,11 @@ class ClientError {
  public:
   enum class Kind {
     client_id_generation_failed,
-    invalid_id,
-    not_found,
-    invalid_url,
+    invalid_id,  // the service knows no such id (it answered 404)
     http,
     json,
     json_at_path,
-    url_parse,
-    io,
-    auth_required,
     custom,
-    unknown,
   };
 
   static ClientError of(Kind kind) { return ClientError(kind, {}, {}); }
@@ -75,7 +74,11 @@ class ClientError {
   const TransportError* transport() const { return transport_ ? &*transport_ : nullptr; }
   // The display text, e.g. "http error: status code 404 Not Found".
   std::string text() const;
-  tolvena::Error to_error() const { return tolvena::Error(text()); }
+  // The HTTP status behind this error, 0 when there is none.
+  long status() const;
+  // This error as the rest of the system carries it, its text after
+  // `context` ("get_track: http error: ..."): the kind and status go along.
+  tolvena::Error to_error(std::string_view context = {}) const;
 
  private:
   ClientError(Kind kind, std::string message, std::string path,
