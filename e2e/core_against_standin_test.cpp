@@ -113,8 +113,12 @@ class CoreAgainstStandinTest : public ::testing::Test {
 
   void add_fault(const std::string& rule) { standin->admin("POST", "/faults", rule); }
 
-  std::size_t api_requests(const std::string& path) {
-    auto log = json::parse(standin->admin("GET", "/requests?origin=api&limit=100000")).as_object();
+  std::size_t api_requests(const std::string& path) { return requests("api", path); }
+  // Client id discoveries start with the web origin's home page.
+  std::size_t discoveries() { return requests("web", "/"); }
+  std::size_t requests(const std::string& origin, const std::string& path) {
+    auto log = json::parse(standin->admin("GET", "/requests?origin=" + origin + "&limit=100000"))
+                   .as_object();
     std::size_t n = 0;
     for (const auto& e : log.at("requests").as_array())
       n += e.as_object().at("path").as_string() == path ? 1 : 0;
@@ -315,11 +319,76 @@ TEST_F(CoreAgainstStandinTest, ARequestSlowerThanTenSecondsTimesOut) {
   EXPECT_TRUE(stream.error->starts_with("get_my_stream: http error: request: ")) << *stream.error;
 }
 
-TEST_F(CoreAgainstStandinTest, ARotatedClientIdFailsAsDocumented) {
+// The service retires its public client id whenever its site is deployed.
+TEST_F(CoreAgainstStandinTest, ARetiredClientIdIsFoundAgainForReadsPlaysAndToggles) {
   ASSERT_TRUE(run(*core, core->api()).value());
-  standin->admin("POST", "/client-id/rotate");
-  auto stream = refreshed(core->stream_view_model(), stream_cmd::refresh{});
-  EXPECT_EQ(stream.error, "get_my_stream: http error: status code 401 Unauthorized");
+  const auto rotate = [] {
+    standin->admin("POST", "/client-id/rotate");
+  };
+
+  // Three reads refused at once share one discovery and all succeed.
+  rotate();
+  auto before = discoveries();
+  auto stream_vm = core->stream_view_model();
+  auto likes_vm = core->likes_view_model();
+  auto reposts_vm = core->reposts_view_model();
+  auto stream_seen = std::make_shared<RecordingObserver<StreamState>>();
+  auto likes_seen = std::make_shared<RecordingObserver<LikesState>>();
+  auto reposts_seen = std::make_shared<RecordingObserver<RepostsState>>();
+  stream_vm->subscribe(stream_seen);
+  likes_vm->subscribe(likes_seen);
+  reposts_vm->subscribe(reposts_seen);
+  stream_vm->dispatch(stream_cmd::refresh{});
+  likes_vm->dispatch(relation_cmd::refresh{});
+  reposts_vm->dispatch(relation_cmd::refresh{});
+  ASSERT_TRUE(stream_seen->wait_for(3, 60s) && likes_seen->wait_for(3, 60s) &&
+              reposts_seen->wait_for(3, 60s));
+  EXPECT_EQ(stream_seen->last().error, std::nullopt);
+  EXPECT_FALSE(stream_seen->last().tracks.empty());
+  EXPECT_EQ(likes_seen->last().error, std::nullopt);
+  EXPECT_GT(likes_seen->last().tracks.size(), 9000u);
+  EXPECT_EQ(reposts_seen->last().error, std::nullopt);
+  EXPECT_EQ(discoveries() - before, 1u);
+  stream_vm->unsubscribe();
+  likes_vm->unsubscribe();
+  reposts_vm->unsubscribe();
+
+  // A play resolves its stream with the new id.
+  rotate();
+  auto backend = std::make_shared<RecordingPlayerBackend>();
+  auto player = core->player_view_model(backend);
+  player->play_track_id(example("progressive_mp3"));
+  ASSERT_TRUE(wait_until([&] {
+    for (const auto& c : backend->calls()) {
+      if (c.op == "load_and_play") return true;
+    }
+    return false;
+  }));
+  EXPECT_EQ(player->snapshot().error, std::nullopt);
+  backend->attach(nullptr);
+
+  // A toggle is written with the new id and shows in a later refresh.
+  rotate();
+  const auto track = example("not_liked");
+  likes_vm->dispatch(relation_cmd::toggle{track, true});
+  const auto me = run(*core, run(*core, core->api()).value()->me_id()).value();
+  const auto like_path = "/users/" + std::to_string(me) + "/track_likes/" + std::to_string(track);
+  ASSERT_TRUE(wait_until([&] { return api_requests(like_path) == 2; }));  // refused, then written
+  auto liked = refreshed(likes_vm, relation_cmd::refresh{});
+  EXPECT_EQ(liked.error, std::nullopt);
+  EXPECT_NE(std::find(liked.likedIds.begin(), liked.likedIds.end(), track), liked.likedIds.end());
+  likes_vm->dispatch(relation_cmd::toggle{track, false});
+  ASSERT_TRUE(wait_until([&] { return api_requests(like_path) == 3; }));
+
+  // A refused token is not a retired id: one discovery finds the same id and
+  // the 401 stands, without a second request.
+  before = discoveries();
+  const auto streams = api_requests("/stream");
+  add_fault(R"({"kind":"status","status":401,"origin":"api","path":"/stream"})");
+  auto refused = refreshed(core->stream_view_model(), stream_cmd::refresh{});
+  EXPECT_EQ(refused.error, "get_my_stream: http error: status code 401 Unauthorized");
+  EXPECT_EQ(api_requests("/stream") - streams, 1u);
+  EXPECT_EQ(discoveries() - before, 1u);
 }
 
 // Last: it stops the stand-in.

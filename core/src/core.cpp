@@ -81,6 +81,10 @@ asio::awaitable<void> Core::reload_task(std::shared_ptr<Core> self) {
   }
   co_await self->api_->set_oauth_token(std::move(*token));
   co_await self->api_->set_cookies(std::move(cookies));
+  // A new sign-in starts with a fresh client id: the one in use may be the
+  // retired one that made the person sign in again.
+  auto id = co_await self->api_->refresh_client_id();
+  if (!id) logger()->warn("core: client id not refreshed: {}", id.error().chain());
   logger()->info("core: credentials reloaded on live client");
 }
 

@@ -99,20 +99,28 @@ TEST_F(ClientSlotTest, ReloadFollowsTheStoredCredentials) {
   EXPECT_EQ(*id, "cid-42");
 }
 
-TEST_F(ClientSlotTest, ClientIdIsDiscoveredOnceAndFailuresAreNotCached) {
+TEST_F(ClientSlotTest, OneDiscoveryServesEveryCallAndAFailedOneKeepsTheKnownId) {
   sign_in();
   auto client = api().value();
-  ASSERT_EQ(discoveries(), 1u);  // the request layer's own
+  ASSERT_EQ(discoveries(), 1u);
+  // The discovery made while building serves the browser calls as well.
+  EXPECT_EQ(run(*core, client->client_id()).value(), "cid-42");
+  EXPECT_EQ(discoveries(), 1u);
+  // It sent the browser session's user agent.
+  EXPECT_EQ(server.requests("/").at(0).header("User-Agent"), SoundCloud::kBrowserUserAgent);
+  EXPECT_EQ(server.requests("/assets/app-1.js").at(0).header("User-Agent"),
+            SoundCloud::kBrowserUserAgent);
 
   server.on("GET", "/assets/app-1.js",
             [](const RecordedRequest&) { return ScriptedResponse::json("{}", 503); });
-  auto failed = run(*core, client->client_id());
+  auto failed = run(*core, client->refresh_client_id());
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().what(),
             "generate_client_id: http error: status code 503 Service Unavailable");
+  EXPECT_EQ(run(*core, client->client_id()).value(), "cid-42");  // still usable
 
   serve_client_id("cid-99");
-  EXPECT_EQ(run(*core, client->client_id()).value(), "cid-99");
+  EXPECT_EQ(run(*core, client->refresh_client_id()).value(), "cid-99");
   const auto before = server.requests().size();
   EXPECT_EQ(run(*core, client->client_id()).value(), "cid-99");
   EXPECT_EQ(server.requests().size(), before);  // cached: no request

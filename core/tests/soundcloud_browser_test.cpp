@@ -215,8 +215,16 @@ TEST_F(SoundCloudBrowserTest, AScrapedClientIdIsPercentEncoded) {
   EXPECT_EQ(req.params(), (std::map<std::string, std::string>{{"client_id", "ab&admin=1#x"}}));
 }
 
-TEST_F(SoundCloudBrowserTest, CallsDuringADiscoveryShareItsOutcome) {
-  // A slow home page, so that every call arrives while the first discovery runs.
+// The service retires its public id whenever its site is deployed and
+// refuses the old one with 401.
+TEST_F(SoundCloudBrowserTest, CallsRefusedForARetiredIdShareOneDiscoveryAndGoAgain) {
+  server.on("GET", "/tracks/5", [](const RecordedRequest& r) {
+    return r.params()["client_id"] == "cid-43" ? ScriptedResponse::json(dump(samples::track(5)))
+                                               : ScriptedResponse::json("{}", 401);
+  });
+  // A slow home page, so that every refused call arrives while the first
+  // discovery runs.
+  serve_client_id("cid-43");
   auto serve_slowly = [this](int status) {
     const std::string page = "<html><script crossorigin src=\"" + server.origin() +
                              "/assets/app-1.js\"></script></html>";
@@ -230,22 +238,35 @@ TEST_F(SoundCloudBrowserTest, CallsDuringADiscoveryShareItsOutcome) {
     SCOPED_TRACE(status);
     serve_slowly(status);
     server.clear_requests();
-    std::vector<std::future<Result<std::string>>> calls;
-    for (int i = 0; i < 20; ++i) calls.push_back(start(*core, client->client_id()));
+    std::vector<std::future<Result<Track>>> calls;
+    for (int i = 0; i < 20; ++i) calls.push_back(start(*core, client->get_track(5)));
     for (auto& call : calls) {
-      auto id = call.get();
+      auto track = call.get();
       if (status == 200) {
-        ASSERT_TRUE(id) << id.error().chain();
-        EXPECT_EQ(*id, "cid-42");
+        ASSERT_TRUE(track) << track.error().chain();
+        EXPECT_EQ(track->id, 5u);
       } else {
-        ASSERT_FALSE(id);
-        EXPECT_TRUE(id.error().what().starts_with("generate_client_id: ")) << id.error().what();
+        // No new id: the refusal stands as the service gave it.
+        ASSERT_FALSE(track);
+        EXPECT_EQ(track.error().status(), 401) << track.error().chain();
       }
     }
-    EXPECT_EQ(discoveries(), 1u);  // a failure is shared, not cached: the next call tries again
+    EXPECT_EQ(discoveries(), 1u);  // shared by the waiting calls, not cached when it failed
+    EXPECT_EQ(server.requests("/tracks/5").size(), status == 200 ? 40u : 20u);
   }
-  EXPECT_TRUE(run(*core, client->client_id()));
-  EXPECT_EQ(discoveries(), 1u);  // the id is cached
+  server.clear_requests();
+  EXPECT_TRUE(run(*core, client->get_track(5)));
+  EXPECT_EQ(discoveries(), 0u);  // the new id is kept
+  EXPECT_EQ(server.requests("/tracks/5").size(), 1u);
+
+  // A write goes again with a new id too.
+  serve_client_id("cid-44");
+  server.on("PUT", "/users/7/track_likes/5", [](const RecordedRequest& r) {
+    return r.params()["client_id"] == "cid-44" ? ScriptedResponse::json("{}")
+                                               : ScriptedResponse::json("{}", 401);
+  });
+  EXPECT_TRUE(run(*core, client->write_toggle(SoundCloud::WriteKind::like, true, 5)));
+  EXPECT_EQ(server.requests("/users/7/track_likes/5").size(), 2u);
 }
 
 TEST_F(SoundCloudBrowserTest, TwoLikesAfterACredentialReloadShareOneUserLookup) {

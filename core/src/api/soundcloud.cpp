@@ -74,8 +74,11 @@ asio::awaitable<Result<std::shared_ptr<SoundCloud>>> SoundCloud::create(
     std::shared_ptr<trackwire::http::Engine> engine, trackwire::Hosts hosts, std::string token,
     std::vector<CookieRecord> cookies) {
   auto adapter = std::make_shared<trackwire::http::CurlAdapter>(engine);
-  auto client =
-      co_await trackwire::SoundCloudClient::with_http_client(adapter, std::nullopt, hosts);
+  // One discovery serves the reads and the browser calls alike.
+  trackwire::http::StringMap headers{{"User-Agent", kBrowserUserAgent}};
+  auto found = co_await trackwire::generate_client_id_with(*adapter, hosts, std::move(headers));
+  if (!found) co_return std::unexpected(found.error().to_error("constructing trackwire client"));
+  auto client = co_await trackwire::SoundCloudClient::with_http_client(adapter, *found, hosts);
   if (!client) {
     co_return std::unexpected(client.error().to_error("constructing trackwire client"));
   }
@@ -83,8 +86,10 @@ asio::awaitable<Result<std::shared_ptr<SoundCloud>>> SoundCloud::create(
   token = trackwire::bare_oauth_token(std::move(token));
   client->set_auth_token(token);
   auto http = build_http(engine, hosts, cookies);
-  co_return std::shared_ptr<SoundCloud>(new SoundCloud(
+  std::shared_ptr<SoundCloud> made(new SoundCloud(
       std::move(engine), std::move(hosts), std::move(*client), std::move(token), std::move(http)));
+  made->client_id_->value.id = std::move(*found);
+  co_return made;
 }
 
 asio::awaitable<void> SoundCloud::set_oauth_token(std::string token) {
@@ -124,16 +129,58 @@ asio::awaitable<Result<std::string>> SoundCloud::client_id() {
   if (slot.finished.load() != seen && slot.last_failure) {
     co_return std::unexpected(*slot.last_failure);
   }
+  co_return co_await discover_locked();
+}
+
+asio::awaitable<Result<std::string>> SoundCloud::refresh_client_id() {
+  auto guard = co_await client_id_->lock.write();
+  co_return co_await discover_locked();
+}
+
+asio::awaitable<Result<std::string>> SoundCloud::replacement_client_id(std::string stale) {
+  const std::uint64_t seen = client_id_->value.finished.load();
+  auto guard = co_await client_id_->lock.write();
+  auto& slot = client_id_->value;
+  if (slot.id && *slot.id != stale) co_return *slot.id;  // another call replaced it
+  if (slot.finished.load() != seen) {
+    // A discovery ran while this call waited: its outcome is this call's too.
+    if (slot.last_failure) co_return std::unexpected(*slot.last_failure);
+    if (slot.id) co_return *slot.id;
+  }
+  co_return co_await discover_locked();
+}
+
+asio::awaitable<Result<std::string>> SoundCloud::discover_locked() {
+  auto& slot = client_id_->value;
   trackwire::http::CurlAdapter adapter(engine_);
-  auto found = co_await trackwire::generate_client_id_with(adapter, hosts_);
+  trackwire::http::StringMap headers{{"User-Agent", kBrowserUserAgent}};
+  auto found = co_await trackwire::generate_client_id_with(adapter, hosts_, std::move(headers));
   ++slot.finished;
   if (!found) {
     slot.last_failure = found.error().to_error("generate_client_id");
+    logger()->warn("client id discovery failed: {}", slot.last_failure->chain());
     co_return std::unexpected(*slot.last_failure);
   }
+  if (slot.id != *found) logger()->info("client id discovered anew");
   slot.id = *found;
   slot.last_failure.reset();
   co_return std::move(*found);
+}
+
+asio::awaitable<trackwire::ClientResult<std::string>> SoundCloud::get_with_fresh_id(
+    const trackwire::SoundCloudClient& client, std::string path, trackwire::StringMap query) {
+  std::string used;
+  {
+    auto guard = co_await client_id_->lock.read();
+    used = client_id_->value.id.value_or(client.client_id());
+  }
+  auto first = co_await client.api_get(path, query, used);
+  if (first || first.error().status() != 401) co_return first;
+  auto fresh = co_await replacement_client_id(used);
+  if (!fresh || *fresh == used) co_return first;  // the token is refused
+  logger()->info("the service retired its client id; sending {} again", path);
+  auto second = co_await client.api_get(std::move(path), std::move(query), std::move(*fresh));
+  co_return second;
 }
 
 asio::awaitable<std::optional<std::string>> SoundCloud::oauth_token() {

@@ -45,7 +45,8 @@ struct Pager {
 asio::awaitable<trackwire::ClientResult<std::string>> SoundCloud::api_get(
     std::string path, trackwire::StringMap query) {
   auto guard = co_await service_client_->lock.read();
-  co_return co_await service_client_->value.api_get(std::move(path), std::move(query));
+  auto body = co_await get_with_fresh_id(service_client_->value, std::move(path), std::move(query));
+  co_return body;
 }
 
 asio::awaitable<Result<std::uint64_t>> SoundCloud::me_id() {
@@ -125,8 +126,9 @@ asio::awaitable<void> take_page(const json::array* elements, Take* take) {
 // counter. Each next page is requested as soon as this one's "next_href" is
 // known, and this page's elements are read while it travels: the service's
 // time and ours overlap instead of adding up.
-template <class Take>
-asio::awaitable<Result<int>> page_through(Locked<trackwire::SoundCloudClient>& client,
+// `get` sends one GET through the client it is given.
+template <class Get, class Take>
+asio::awaitable<Result<int>> page_through(Locked<trackwire::SoundCloudClient>& client, Get get,
                                           const std::string& api_base, std::string path,
                                           const Pager& pager, Take take) {
   using namespace asio::experimental::awaitable_operators;
@@ -137,7 +139,7 @@ asio::awaitable<Result<int>> page_through(Locked<trackwire::SoundCloudClient>& c
   // A run of empty pages as long as the cap ends paging all the same.
   int filled = 0;
   int empty_run = 0;
-  auto body = co_await client.value.api_get(path, {});
+  auto body = co_await get(client.value, path);
   for (;;) {
     if (!body) {
       co_return std::unexpected(
@@ -168,7 +170,7 @@ asio::awaitable<Result<int>> page_through(Locked<trackwire::SoundCloudClient>& c
     }
     // Built outside the co_await: GCC 12 may destroy temporaries of a
     // co_await expression twice.
-    auto fetch_and_take = client.value.api_get(*next, {}) && take_page(elements, &take);
+    auto fetch_and_take = get(client.value, *next) && take_page(elements, &take);
     body = co_await std::move(fetch_and_take);
     ++page;
   }
@@ -181,7 +183,7 @@ asio::awaitable<Result<std::vector<trackwire::LikeItem>>> SoundCloud::fetch_all_
   auto user = co_await me_id();
   if (!user) co_return std::unexpected(std::move(user.error()));
   std::vector<trackwire::LikeItem> items;
-  auto pages = co_await page_through(*service_client_, hosts_.api_base,
+  auto pages = co_await page_through(*service_client_, fresh_get(), hosts_.api_base,
                                      fmt::format("/users/{}/likes?limit=200", *user), kLikesPager,
                                      [&items](const json::value& element) {
                                        // An element that does not read is skipped, not fatal.
@@ -223,17 +225,18 @@ asio::awaitable<Result<SoundCloud::LikedTracks>> SoundCloud::liked_tracks() {
   if (!user) co_return std::unexpected(std::move(user.error()));
   LikedTracks liked;
   std::size_t items = 0;
-  auto pages = co_await page_through(
-      *service_client_, hosts_.api_base, fmt::format("/users/{}/likes?limit=200", *user),
-      kLikesPager, [&liked, &items](const json::value& element) {
-        auto item = trackwire::read_like_item(element);
-        if (!item) return;  // skipped, as fetch_all_likes does
-        ++items;
-        auto* like = std::get_if<trackwire::TrackLike>(&*item);
-        if (like == nullptr) return;
-        liked.ids.push_back(like->track.id);
-        liked.tracks.push_back(Track::from_raw(std::move(like->track)));
-      });
+  auto pages =
+      co_await page_through(*service_client_, fresh_get(), hosts_.api_base,
+                            fmt::format("/users/{}/likes?limit=200", *user), kLikesPager,
+                            [&liked, &items](const json::value& element) {
+                              auto item = trackwire::read_like_item(element);
+                              if (!item) return;  // skipped, as fetch_all_likes does
+                              ++items;
+                              auto* like = std::get_if<trackwire::TrackLike>(&*item);
+                              if (like == nullptr) return;
+                              liked.ids.push_back(like->track.id);
+                              liked.tracks.push_back(Track::from_raw(std::move(like->track)));
+                            });
   if (!pages) co_return std::unexpected(std::move(pages.error()));
   logger()->debug("fetch_all_likes: {} items across {} page(s)", items, *pages);
   co_return liked;
@@ -245,7 +248,7 @@ asio::awaitable<Result<std::vector<std::uint64_t>>> SoundCloud::reposted_track_i
   static constexpr Pager kReposts{"user reposts page {}", "parsing /reposts response",
                                   "reposted_track_ids: bailing after 50 pages", false};
   std::vector<std::uint64_t> ids;
-  auto pages = co_await page_through(*service_client_, hosts_.api_base,
+  auto pages = co_await page_through(*service_client_, fresh_get(), hosts_.api_base,
                                      fmt::format("/stream/users/{}/reposts?limit=200", *user),
                                      kReposts, [&ids](const json::value& element) {
                                        if (auto id = trackwire::repost_track_id(element))

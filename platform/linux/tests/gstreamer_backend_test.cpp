@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "media_server.hpp"
 #include "recorders.hpp"
@@ -137,18 +138,38 @@ TEST_F(GStreamerBackendTest, PrepareStaysPausedAtThePosition) {
 
 TEST_F(GStreamerBackendTest, SeeksLandWhereAsked) {
   start_playing("long.mp3");
-  for (std::uint64_t target : {20'000ULL, 0ULL, 35'250ULL}) {
+  // The first position after a seek, reported where it landed.
+  const auto landed_after = [&](std::uint64_t target) -> std::optional<std::uint64_t> {
     const auto before = events->values().size();
     backend->seek_ms(target);
-    ASSERT_TRUE(events->wait_for([&](const auto& es) {
+    const bool reported = events->wait_for([&](const auto& es) {
       return first<player_event::position>(
                  es, [](auto&) { return true; }, before) != std::string::npos;
-    }));
+    });
+    if (!reported) return std::nullopt;
     const auto es = events->values();
-    const auto landed = std::get<player_event::position>(es[first<player_event::position>(
-        es, [](auto&) { return true; }, before)]);
-    EXPECT_NEAR(static_cast<double>(landed.posMs), static_cast<double>(target), 30.0) << target;
+    return std::get<player_event::position>(es[first<player_event::position>(
+                                                es, [](auto&) { return true; }, before)])
+        .posMs;
+  };
+  // Paused, the report is exact: nothing plays on before it is read.
+  backend->pause();
+  ASSERT_TRUE(events->wait_for([](const auto& es) {
+    const auto states = only<player_event::stateChanged>(es);
+    return !states.empty() && !states.back().playing;
+  }));
+  for (std::uint64_t target : {20'000ULL, 0ULL, 35'250ULL}) {
+    const auto landed = landed_after(target);
+    ASSERT_TRUE(landed) << target;
+    EXPECT_NEAR(static_cast<double>(*landed), static_cast<double>(target), 30.0) << target;
   }
+  // Playing, audio goes on while the report travels: it lands at the target
+  // or a little after it, never before.
+  backend->toggle();
+  const auto landed = landed_after(10'000);
+  ASSERT_TRUE(landed);
+  EXPECT_GE(*landed + 30, 10'000u);
+  EXPECT_LE(*landed, 10'000u + 1'000u);
 }
 
 TEST_F(GStreamerBackendTest, PauseAndToggleFollowThePipeline) {

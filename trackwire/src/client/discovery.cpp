@@ -37,15 +37,15 @@ std::string client_id_in(std::string_view script) {
 }
 
 boost::asio::awaitable<ClientResult<std::string>> generate_client_id_with(
-    http::BaseHttpClient& adapter, const Hosts& hosts) {
-  auto page = co_await adapter.get(hosts.web_origin, {}, {});
+    http::BaseHttpClient& adapter, const Hosts& hosts, http::StringMap headers) {
+  auto page = co_await adapter.get(hosts.web_origin, headers, {});
   if (!page) co_return std::unexpected(ClientError::http(std::move(page.error())));
   RE2 locator(locator_pattern(hosts.asset_origin));
   if (!locator.ok() || !id_extractor().ok()) {
     co_return std::unexpected(ClientError::of(ClientError::Kind::client_id_generation_failed));
   }
   for (const auto& url : bundle_urls(*page, hosts.asset_origin)) {
-    auto script = co_await adapter.get(url, {}, {});
+    auto script = co_await adapter.get(url, headers, {});
     if (!script) co_return std::unexpected(ClientError::http(std::move(script.error())));
     if (auto id = client_id_in(*script); !id.empty()) co_return id;
   }

@@ -45,14 +45,16 @@ StringMap SoundCloudClient::get_headers() const {
   return headers;
 }
 
-StringMap SoundCloudClient::get_params(StringMap params) const {
-  params["client_id"] = client_id_;
+StringMap SoundCloudClient::get_params(StringMap params,
+                                       const std::optional<std::string>& client_id) const {
+  params["client_id"] = client_id ? *client_id : client_id_;
   return params;
 }
 
-asio::awaitable<ClientResult<std::string>> SoundCloudClient::api_get(std::string path,
-                                                                     StringMap query) const {
-  auto body = co_await adapter_->get(get_url(path), get_headers(), get_params(std::move(query)));
+asio::awaitable<ClientResult<std::string>> SoundCloudClient::api_get(
+    std::string path, StringMap query, std::optional<std::string> client_id) const {
+  auto body =
+      co_await adapter_->get(get_url(path), get_headers(), get_params(std::move(query), client_id));
   if (!body) co_return std::unexpected(ClientError::http(std::move(body.error())));
   co_return std::move(*body);
 }

@@ -13,8 +13,9 @@
 
 namespace trackwire {
 
+// `headers` go with every request (a browser's user agent, say).
 boost::asio::awaitable<ClientResult<std::string>> generate_client_id_with(
-    http::BaseHttpClient& adapter, const Hosts& hosts);
+    http::BaseHttpClient& adapter, const Hosts& hosts, http::StringMap headers = {});
 
 // The script bundle URLs on the asset origin that `page` references, in page order.
 std::vector<std::string> bundle_urls(std::string_view page, const std::string& asset_origin);

@@ -37,9 +37,12 @@ class SoundCloudClient {
 
   std::string get_url(std::string_view path) const;
   StringMap get_headers() const;
-  StringMap get_params(StringMap params) const;
-  // GET on the API: the decoded body, or variant `http` with the transport error.
-  asio::awaitable<ClientResult<std::string>> api_get(std::string path, StringMap query) const;
+  // `params` with the client id: `client_id` when given, else this client's own.
+  StringMap get_params(StringMap params, const std::optional<std::string>& client_id = {}) const;
+  // GET on the API: the decoded body, or variant `http` with the transport
+  // error. `client_id` replaces this client's own for this request.
+  asio::awaitable<ClientResult<std::string>> api_get(
+      std::string path, StringMap query, std::optional<std::string> client_id = {}) const;
 
   const std::string& client_id() const { return client_id_; }
   const std::optional<std::string>& token() const { return token_; }

@@ -46,10 +46,13 @@ class SoundCloud {
   // Swaps in a fresh browser session; requests under way keep the old one.
   asio::awaitable<void> set_cookies(std::vector<CookieRecord> cookies);
 
-  // The public client id for browser-session calls, discovered on first use
-  // and cached; a failure ("generate_client_id: {}") is not cached. One
+  // The public client id every call carries, discovered when the client is
+  // built and cached; a failure ("generate_client_id: {}") is not cached. One
   // discovery runs at a time, and calls that waited for it share its outcome.
   asio::awaitable<Result<std::string>> client_id();
+  // Discovers the client id again (a new sign-in starts with a fresh one);
+  // on failure the known id stays.
+  asio::awaitable<Result<std::string>> refresh_client_id();
 
   // --- Reads, through the request layer. Errors name the step ("get_track: {}").
 
@@ -108,6 +111,24 @@ class SoundCloud {
   // One page of the request layer under a read lock on it.
   asio::awaitable<trackwire::ClientResult<std::string>> api_get(std::string path,
                                                                 trackwire::StringMap query = {});
+  // One GET through `client` with the current client id. The service
+  // retires its public id whenever its site is deployed and refuses the old
+  // one with 401: a 401 makes one shared discovery, and when it finds a new
+  // id the request is sent once more with it. The same id again means the
+  // token is refused, and the 401 stands.
+  asio::awaitable<trackwire::ClientResult<std::string>> get_with_fresh_id(
+      const trackwire::SoundCloudClient& client, std::string path, trackwire::StringMap query);
+  // `get_with_fresh_id` without a query, as the pager calls it.
+  auto fresh_get() {
+    return [this](const trackwire::SoundCloudClient& client, std::string path) {
+      return get_with_fresh_id(client, std::move(path), trackwire::StringMap{});
+    };
+  }
+  // The id that replaces `stale`: the one another call already found, or a
+  // fresh discovery's. Equal to `stale` when the service still names it.
+  asio::awaitable<Result<std::string>> replacement_client_id(std::string stale);
+  // Runs a discovery with the slot's write lock held.
+  asio::awaitable<Result<std::string>> discover_locked();
   // Where a playlist is read and how its failures are worded.
   struct PlaylistSource {
     std::string path;
