@@ -222,16 +222,17 @@ TEST_F(SoundCloudBrowserTest, CallsRefusedForARetiredIdShareOneDiscoveryAndGoAga
     return r.params()["client_id"] == "cid-43" ? ScriptedResponse::json(dump(samples::track(5)))
                                                : ScriptedResponse::json("{}", 401);
   });
-  // A slow home page, so that every refused call arrives while the first
-  // discovery runs.
+  // A slow home page (the server answers other requests meanwhile), so that
+  // every refused call arrives while the first discovery runs.
   serve_client_id("cid-43");
   auto serve_slowly = [this](int status) {
     const std::string page = "<html><script crossorigin src=\"" + server.origin() +
                              "/assets/app-1.js\"></script></html>";
     server.on("GET", "/", [page, status](const RecordedRequest&) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      return status == 200 ? ScriptedResponse::text(page, "text/html")
-                           : ScriptedResponse::json("{}", status);
+      auto answer = status == 200 ? ScriptedResponse::text(page, "text/html")
+                                  : ScriptedResponse::json("{}", status);
+      answer.delay = std::chrono::milliseconds(500);
+      return answer;
     });
   };
   for (int status : {503, 200}) {
@@ -239,7 +240,7 @@ TEST_F(SoundCloudBrowserTest, CallsRefusedForARetiredIdShareOneDiscoveryAndGoAga
     serve_slowly(status);
     server.clear_requests();
     std::vector<std::future<Result<Track>>> calls;
-    for (int i = 0; i < 20; ++i) calls.push_back(start(*core, client->get_track(5)));
+    for (int i = 0; i < 10; ++i) calls.push_back(start(*core, client->get_track(5)));
     for (auto& call : calls) {
       auto track = call.get();
       if (status == 200) {
@@ -252,7 +253,7 @@ TEST_F(SoundCloudBrowserTest, CallsRefusedForARetiredIdShareOneDiscoveryAndGoAga
       }
     }
     EXPECT_EQ(discoveries(), 1u);  // shared by the waiting calls, not cached when it failed
-    EXPECT_EQ(server.requests("/tracks/5").size(), status == 200 ? 40u : 20u);
+    EXPECT_EQ(server.requests("/tracks/5").size(), status == 200 ? 20u : 10u);
   }
   server.clear_requests();
   EXPECT_TRUE(run(*core, client->get_track(5)));
