@@ -98,6 +98,11 @@ AppModel::AppModel(Clock& clock, QObject* parent)
   save_timer_ = clock_.start(kSaveInterval, true, [this] { persistPlaybackState(); });
   if (auto* app = QCoreApplication::instance()) {
     connect(app, &QCoreApplication::aboutToQuit, this, &AppModel::persistPlaybackState);
+    // The last volume of a drag reaches the disk before the process ends:
+    // the lane drains at exit.
+    connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+      if (auto vm = player_->vm()) io_lane_.run([vm] { vm->flush_settings(); });
+    });
   }
 }
 

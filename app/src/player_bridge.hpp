@@ -67,6 +67,8 @@ class PlayerBridge : public QObject {
   bool currentLiked() const { return state_.current && flags_->liked(state_.current->id); }
   bool currentReposted() const { return state_.current && flags_->reposted(state_.current->id); }
   const PlayerState& state() const { return state_; }
+  // The view model once attached, else null.
+  const std::shared_ptr<PlayerViewModel>& vm() const { return bridge_.vm(); }
 
   Q_INVOKABLE void togglePlay();
   Q_INVOKABLE void pause();

@@ -2,6 +2,8 @@
 // playing the service and the in-memory secret store.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "recording_observer.hpp"
 #include "service_fixture.hpp"
 #include "service_samples.hpp"
@@ -65,6 +67,24 @@ TEST_F(AuthTest, RefreshMeWhileSignedOutDoesNothing) {
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(seen->count(), 1u);
   EXPECT_TRUE(log.starting_with("auth:").empty());
+}
+
+// The window asks for the state while a sign-in is saved: a keyring that
+// prompts must not hold that up.
+TEST_F(AuthTest, ASnapshotDoesNotWaitForTheKeychain) {
+  auto vm = core->auth_view_model();
+  InMemoryKeychain::hold_writes(true);
+  auto saving = std::async(std::launch::async, [vm] {
+    vm->dispatch(auth_cmd::saveToken{"2-abc", std::nullopt, {}});
+  });
+  ASSERT_TRUE(wait_until([] { return InMemoryKeychain::waiting_writes() == 1; }));
+  auto snapshot = std::async(std::launch::async, [vm] { return vm->snapshot(); });
+  const bool answered = snapshot.wait_for(10s) == std::future_status::ready;
+  InMemoryKeychain::hold_writes(false);
+  saving.get();
+  ASSERT_TRUE(answered) << "a snapshot waited for the keychain";
+  EXPECT_FALSE(snapshot.get().authed);  // the save had not finished
+  EXPECT_TRUE(vm->snapshot().authed);
 }
 
 TEST_F(AuthTest, AnExpiredTokenLoadsSignedOut) {

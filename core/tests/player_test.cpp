@@ -184,10 +184,11 @@ TEST_F(PlayerTest, EventsAndCommands) {
   create_player();
   player->apply_event(player_event::volumeChanged{1.7});
   EXPECT_EQ(seen->last().volume, 1.0);
+  player->flush_settings();  // saved off this thread otherwise, a moment later
   EXPECT_EQ(persistence::load_settings().volume, 1.0);
   player->apply_event(player_event::volumeChanged{-0.2});
   EXPECT_EQ(seen->last().volume, 0.0);
-  EXPECT_EQ(persistence::load_settings().volume, 0.0);
+  ASSERT_TRUE(wait_until([] { return persistence::load_settings().volume == 0.0; }));
   player->apply_event(player_event::endOfStream{});
   player->apply_event(player_event::endOfStream{});
   EXPECT_EQ(seen->last().eosSeq, 2u);

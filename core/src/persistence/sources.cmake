@@ -6,4 +6,5 @@ set(TOLVENA_CORE_PERSISTENCE_SOURCES
   src/persistence/json_read.cpp
   src/persistence/records.cpp
   src/persistence/store.cpp
+  src/persistence/volume_writer.cpp
 )

@@ -31,29 +31,30 @@ void AuthViewModel::dispatch(AuthCmd cmd) {
     core()->spawn(refresh_me_task(shared_from_this()));
     return;
   }
-  // The store work runs under the state lock, so concurrent commands are
-  // serialised and a snapshot waits for them.
-  const bool credentials_changed = update([&](AuthState& s) {
-    if (auto* save = std::get_if<auth_cmd::saveToken>(&cmd)) {
-      auth::save_token(save->token);
-      std::optional<UtcInstant> expiry;
-      if (save->expiresRfc3339) expiry = parse_rfc3339(*save->expiresRfc3339);
-      auth::save_expiry(expiry);
-      if (auto saved = auth::save_cookies(save->cookies); !saved) {
-        logger()->warn("auth: save_cookies failed: {}", saved.error().chain());
-      }
+  // Concurrent commands are serialised by the store lock; the state lock is
+  // held only to change the state, never across the keychain's work.
+  std::lock_guard store(store_mutex_);
+  bool credentials_changed = true;
+  if (auto* save = std::get_if<auth_cmd::saveToken>(&cmd)) {
+    auth::save_token(save->token);
+    std::optional<UtcInstant> expiry;
+    if (save->expiresRfc3339) expiry = parse_rfc3339(*save->expiresRfc3339);
+    auth::save_expiry(expiry);
+    if (auto saved = auth::save_cookies(save->cookies); !saved) {
+      logger()->warn("auth: save_cookies failed: {}", saved.error().chain());
+    }
+    update([&](AuthState& s) {
       s.authed = true;
       s.tokenExpiresRfc3339 = save->expiresRfc3339;  // as given, even when it did not parse
-      return true;
-    }
-    if (std::holds_alternative<auth_cmd::clearToken>(cmd)) {
-      auth::clear_token();
-      s = AuthState{};
-      return true;
-    }
-    s = load_initial_state();  // reload
-    return false;
-  });
+    });
+  } else if (std::holds_alternative<auth_cmd::clearToken>(cmd)) {
+    auth::clear_token();
+    update([](AuthState& s) { s = AuthState{}; });
+  } else {
+    auto reloaded = load_initial_state();
+    update([&](AuthState& s) { s = std::move(reloaded); });
+    credentials_changed = false;
+  }
   if (credentials_changed) core()->reload_credentials();
   publish();
 }

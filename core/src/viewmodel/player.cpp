@@ -41,7 +41,10 @@ std::shared_ptr<PlayerViewModel> PlayerViewModel::create(std::shared_ptr<Core> c
 
 PlayerViewModel::PlayerViewModel(std::shared_ptr<Core> core, std::shared_ptr<PlayerBackend> backend,
                                  double volume)
-    : ViewModelBase(std::move(core), PlayerState{.volume = volume}), backend_(std::move(backend)) {}
+    : ViewModelBase(std::move(core), PlayerState{.volume = volume}),
+      backend_(std::move(backend)),
+      volume_writer_(
+          std::make_shared<persistence::VolumeWriter>(this->core()->runtime().executor())) {}
 
 void PlayerViewModel::dispatch(PlayerCmd cmd) {
   std::visit(Overloaded{
@@ -101,11 +104,8 @@ void PlayerViewModel::apply_event(PlayerEvent event) {
                },
                event);
   });
-  if (saved_volume) {
-    auto settings = persistence::load_settings();
-    settings.volume = *saved_volume;
-    persistence::save_settings(settings);
-  }
+  // Never written here: this is the audio backend's thread.
+  if (saved_volume) volume_writer_->set(*saved_volume);
   publish();
 }
 

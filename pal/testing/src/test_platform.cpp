@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 
 namespace tolvena::testing {
 namespace {
 
 struct KeychainStore {
   std::mutex mutex;
+  std::condition_variable released;
   std::map<std::pair<std::string, std::string>, std::string> entries;
   bool broken = false;
+  bool held = false;
+  std::size_t waiting_writes = 0;
   std::size_t accesses = 0;
 };
 
@@ -111,7 +115,10 @@ std::optional<std::string> InMemoryKeychain::read(const std::string& service,
 void InMemoryKeychain::write(const std::string& service, const std::string& account,
                              const std::string& value) {
   auto& s = store();
-  std::lock_guard lock(s.mutex);
+  std::unique_lock lock(s.mutex);
+  ++s.waiting_writes;
+  s.released.wait(lock, [&] { return !s.held; });
+  --s.waiting_writes;
   ++s.accesses;
   if (!s.broken) s.entries[{service, account}] = value;
 }
@@ -135,6 +142,21 @@ void InMemoryKeychain::set_broken(bool broken) {
   auto& s = store();
   std::lock_guard lock(s.mutex);
   s.broken = broken;
+}
+
+void InMemoryKeychain::hold_writes(bool held) {
+  auto& s = store();
+  {
+    std::lock_guard lock(s.mutex);
+    s.held = held;
+  }
+  s.released.notify_all();
+}
+
+std::size_t InMemoryKeychain::waiting_writes() {
+  auto& s = store();
+  std::lock_guard lock(s.mutex);
+  return s.waiting_writes;
 }
 
 std::size_t InMemoryKeychain::access_count() {

@@ -3,6 +3,7 @@
 // user is. Saving and clearing credentials run on the calling thread, then
 // make the shared client follow them.
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -51,6 +52,10 @@ class AuthViewModel : public ViewModelBase<AuthState>,
 
  private:
   static asio::awaitable<void> refresh_me_task(std::shared_ptr<AuthViewModel> self);
+
+  // Serialises the commands' keychain work, which may wait on D-Bus or a
+  // keyring prompt: held instead of the state lock, so a snapshot never waits.
+  std::mutex store_mutex_;
 };
 
 }  // namespace tolvena

@@ -11,6 +11,7 @@
 #include <string>
 #include <variant>
 
+#include "tolvena/core/persistence/volume_writer.hpp"
 #include "tolvena/core/view_model.hpp"
 #include "tolvena/error.hpp"
 #include "tolvena/pal/player_backend.hpp"
@@ -65,6 +66,11 @@ class PlayerViewModel : public ViewModelBase<PlayerState>,
   // Applies one backend event and publishes, on the calling thread.
   void apply_event(PlayerEvent event);
   void on_event(PlayerEvent event) override { apply_event(std::move(event)); }
+  // Writes a volume change still waiting to be saved, on the calling thread
+  // (at quit: a change is otherwise saved a moment later on a worker).
+  void flush_settings() { volume_writer_->flush(); }
+  // Settings writes made for volume changes so far.
+  std::size_t settings_writes() const { return volume_writer_->writes(); }
 
   // User-facing wording for an error chain ("network timed out", ...).
   static std::string humanize_error(const Error& error);
@@ -85,6 +91,7 @@ class PlayerViewModel : public ViewModelBase<PlayerState>,
   bool current_start(std::uint64_t seq) const { return starts_.load() == seq; }
 
   const std::shared_ptr<PlayerBackend> backend_;
+  std::shared_ptr<persistence::VolumeWriter> volume_writer_;
   std::atomic<std::uint64_t> starts_{0};
 };
 
