@@ -180,6 +180,52 @@ TEST_F(PlayerTest, PrepareHidesNothingAndStartsNothing) {
   for (const auto& c : backend->calls()) EXPECT_NE(c.op, "play");
 }
 
+// Signed stream addresses expire: a long pause or a long HLS track meets a
+// refused address.
+TEST_F(PlayerTest, ARefusedAddressIsResolvedAgainOnceAndPlaysOnFromThePosition) {
+  sign_in();
+  serve_track(5);
+  create_player();
+  player->play_track_id(5);
+  ASSERT_TRUE(wait_until([&] { return loads().size() == 1; }));
+  player->apply_event(player_event::stateChanged{true});
+  player->apply_event(player_event::position{40'000});
+  const auto errors = player->snapshot().errorSeq;
+
+  player->apply_event(player_event::error{"Forbidden", true});
+  ASSERT_TRUE(wait_until([&] { return loads().size() == 2; }));
+  const auto again = loads()[1];
+  EXPECT_EQ(again.op, "prepare");
+  EXPECT_EQ(again.ms, 40'000u);  // from where it stopped
+  EXPECT_EQ(again.url, loads()[0].url);
+  EXPECT_EQ(server.requests("/tracks/5").size(), 2u);  // resolved afresh
+  ASSERT_TRUE(wait_until([&] { return backend->calls().back().op == "play"; }));
+  EXPECT_EQ(player->snapshot().errorSeq, errors);  // nothing shown
+  EXPECT_EQ(player->snapshot().error, std::nullopt);
+
+  // Refused again before it plays: shown as any failure.
+  player->apply_event(player_event::error{"Forbidden", true});
+  EXPECT_EQ(player->snapshot().errorSeq, errors + 1);
+  EXPECT_EQ(player->snapshot().error, "Forbidden");
+
+  // Media that does not play is no address problem: shown at once.
+  player->apply_event(player_event::stateChanged{true});
+  player->apply_event(player_event::error{"Could not decode", false});
+  EXPECT_EQ(player->snapshot().errorSeq, errors + 2);
+  EXPECT_EQ(loads().size(), 2u);
+
+  // Where the backend says the item was headed (a seek met the refusal), it
+  // goes on, paused when it was paused.
+  player->apply_event(player_event::stateChanged{true});
+  player->apply_event(player_event::stateChanged{false});
+  const auto calls = backend->calls().size();
+  player->apply_event(player_event::error{"Forbidden", true, 90'000, false});
+  ASSERT_TRUE(wait_until([&] { return loads().size() == 3; }));
+  EXPECT_EQ(loads()[2].ms, 90'000u);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(backend->calls().size(), calls + 1) << "paused, it stays paused";
+}
+
 TEST_F(PlayerTest, EventsAndCommands) {
   create_player();
   player->apply_event(player_event::volumeChanged{1.7});

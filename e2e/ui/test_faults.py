@@ -2,6 +2,7 @@
 answering, and works again once the fault is gone."""
 
 import re
+import time
 
 import harness as h
 from harness import press, wait_for
@@ -103,6 +104,42 @@ class Faults(h.UiCase):
         liked = [it["track"]["id"] for it in s.api_all(f"/users/{app.user_id}/likes", app.token)
                  if it.get("track")]
         self.assertNotIn(track_id, liked)
+
+    def test_a_stream_address_that_expired_is_renewed_where_playback_was(self):
+        app, s = self.app, self.s
+        # A whole-file stream: a seek asks the media server again, with the
+        # address it was given when playback started.
+        example = s.catalogue()["examples"]["progressive_mp3"]
+        title = s.api(f"/tracks/{example}", app.token)["title"]
+        s.admin("PUT", "/knobs", {"stream_url_ttl_s": 2})
+        self.addCleanup(lambda: s.admin("PUT", "/knobs", {"stream_url_ttl_s": 300}))
+        app.go("Search")
+        field = app.wait("text", "Search SoundCloud")
+        h.click_at(*h.centre(field))
+        wait_for(lambda: h.is_focused(app.find("text", "Search SoundCloud")),
+                 "the search field to take the keyboard")
+        h.press_key("a", modifiers=("Control_L",))  # replaces an earlier query
+        h.type_text(re.findall(r"[A-Za-z]{4,}", title)[0])
+        h.press_key("Return")
+        row = wait_for(lambda: next((r for r in app.list_rows("Search results", minimum=1)
+                                     if r.name.startswith(title + ", ")), None),
+                       f"{title!r} among the results", on_fail=app.log_tail)
+
+        def playing_at(least):
+            np = h.now_playing()
+            return (np and np["status"] == "Playing" and np["position"] >= least
+                    and np["title"] == title)
+
+        press(row)
+        wait_for(lambda: playing_at(0.5), f"{title!r} to play", on_fail=app.log_tail)
+        time.sleep(3)  # its address has expired by now
+        mark = s.mark()
+        h.mpris("position", "10", check=True)
+        wait_for(lambda: any(e["status"] == 403 for e in s.requests_since(mark, origin="media")),
+                 "the media server to refuse the expired address", on_fail=app.log_tail)
+        wait_for(lambda: playing_at(10.5), "playback to go on from 10 s with a fresh address",
+                 on_fail=app.log_tail)
+        self.assertIsNone(self.player_alert(), "the renewal was shown as an error")
 
     def test_media_that_breaks_off_shows_the_player_error_and_plays_once_mended(self):
         app, s = self.app, self.s

@@ -13,7 +13,12 @@ namespace {
 
 constexpr const char* kPlaylistType = "application/vnd.apple.mpegurl";
 
-void access_denied(httplib::Response& res, const std::string& message) {
+void access_denied(const httplib::Request& req, httplib::Response& res,
+                   const std::string& message) {
+  // The refusal is whole, not a byte range of the media: left in place,
+  // httplib would cut the asked range out of this short body and answer 416
+  // to a seek instead of the 403 the service gives.
+  const_cast<httplib::Request&>(req).ranges.clear();
   res.status = 403;
   res.set_content(
       fmt::format("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>AccessDenied"
@@ -67,10 +72,10 @@ void register_media(httplib::Server& server, State& state) {
                           clip_kind = req.matches[3], file = req.matches[4];
         const auto expires = req.get_param_value("expires");
         if (!media_signature_ok(state, req.path, expires, req.get_param_value("Signature"))) {
-          return access_denied(res, "Access denied");
+          return access_denied(req, res, "Access denied");
         }
         const auto expires_s = static_cast<std::int64_t>(*parse_u64(expires));
-        if (expires_s <= now_s()) return access_denied(res, "Request has expired");
+        if (expires_s <= now_s()) return access_denied(req, res, "Request has expired");
 
         const auto g = state.generation();
         const Track* track = g.catalogue->track_by_media_id(media_id);

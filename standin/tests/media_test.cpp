@@ -75,6 +75,10 @@ TEST_F(MediaTest, SignedUrlsExpireAndCannotBeAltered) {
   const auto expired = get(short_lived);
   EXPECT_EQ(expired.status, 403);
   EXPECT_NE(expired.body.find("expired"), std::string::npos);
+  // A player's seek asks for a range far into the file: refused all the same.
+  const auto seek = get(short_lived, {{"Range", "bytes=150000-"}});
+  EXPECT_EQ(seek.status, 403);
+  EXPECT_NE(seek.body.find("expired"), std::string::npos);
 }
 
 TEST_F(MediaTest, ProgressiveMp3HonoursRangeRequests) {

@@ -71,6 +71,14 @@ void PlayerViewModel::prepare_track_id(std::uint64_t track_id, std::uint64_t pos
 }
 
 void PlayerViewModel::apply_event(PlayerEvent event) {
+  if (const auto* refused = std::get_if<player_event::error>(&event);
+      refused != nullptr && refused->mediaRefused && recover_refused_media(*refused)) {
+    return;  // not shown: the item goes on with a fresh address
+  }
+  if (const auto* state = std::get_if<player_event::stateChanged>(&event);
+      state && state->playing) {
+    recovering_ = false;  // the media flows again
+  }
   std::optional<double> saved_volume;
   update([&](PlayerState& s) {
     std::visit(Overloaded{
@@ -79,6 +87,7 @@ void PlayerViewModel::apply_event(PlayerEvent event) {
                    [&](player_event::duration& e) { s.durMs = e.durMs; },
                    [&](player_event::trackChanged& e) {
                      if (!s.current || s.current->id != e.track.id) {
+                       recovering_ = false;
                        s.posMs = 0;
                        s.durMs = 0;
                        s.error.reset();
@@ -107,6 +116,57 @@ void PlayerViewModel::apply_event(PlayerEvent event) {
   // Never written here: this is the audio backend's thread.
   if (saved_volume) volume_writer_->set(*saved_volume);
   publish();
+}
+
+bool PlayerViewModel::recover_refused_media(const player_event::error& error) {
+  const PlayerState s = snapshot();
+  if (!s.current) return false;
+  if (recovering_.exchange(true)) {
+    recovering_ = false;
+    return false;  // refused again right after a fresh address: shown
+  }
+  // Where the backend says it was (a seek that met the refusal goes on
+  // where it was headed), else the last position heard of.
+  const std::uint64_t pos = error.posMs > 0 ? error.posMs : s.posMs;
+  logger()->info("the media server refused track {}'s address at {} ms; resolving it again",
+                 s.current->id, pos);
+  core()->spawn(recover_task(shared_from_this(), error, s.current->id, pos,
+                             error.wasPlaying || s.playing, starts_.load()));
+  return true;
+}
+
+asio::awaitable<void> PlayerViewModel::recover_task(std::shared_ptr<PlayerViewModel> self,
+                                                    player_event::error error,
+                                                    std::uint64_t track_id, std::uint64_t pos_ms,
+                                                    bool resume, std::uint64_t seq) {
+  // Any failure on the way is the original one, shown as it would have been.
+  auto give_up = [&](const std::string& why) {
+    logger()->warn("recovering track {} failed: {}", track_id, why);
+    self->recovering_ = false;
+    error.mediaRefused = false;
+    self->apply_event(error);
+  };
+  auto api = co_await self->core()->api();
+  if (!self->current_start(seq)) co_return;  // another track was chosen meanwhile
+  if (!api || *api == nullptr) {
+    give_up(api ? "signed out" : api.error().chain());
+    co_return;
+  }
+  auto client = std::move(*api);
+  auto track = co_await client->get_track(track_id);
+  if (!self->current_start(seq)) co_return;
+  if (!track) {
+    give_up(track.error().chain());
+    co_return;
+  }
+  auto url = co_await client->resolve_stream_url(*track);
+  if (!self->current_start(seq)) co_return;
+  if (!url) {
+    give_up(url.error().chain());
+    co_return;
+  }
+  self->backend_->prepare(info_from_track(*track), std::move(*url), pos_ms);
+  if (resume) self->backend_->play();
 }
 
 void PlayerViewModel::fail(std::string message, bool advancing) {

@@ -208,6 +208,7 @@ TEST_F(GStreamerBackendTest, NotFoundStreamGivesAnError) {
   const auto errors = only<player_event::error>(es);
   ASSERT_EQ(errors.size(), 1u) << "one failure, one error event";
   EXPECT_FALSE(errors[0].message.empty());
+  EXPECT_TRUE(errors[0].mediaRefused) << "an address the server does not know";
   EXPECT_TRUE(only<player_event::endOfStream>(es).empty());
   for (const auto& s : only<player_event::stateChanged>(es)) EXPECT_FALSE(s.playing);
   // GStreamer's own account of it reaches our log under its category.

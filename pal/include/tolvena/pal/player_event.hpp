@@ -39,9 +39,16 @@ struct volumeChanged {
 struct endOfStream {
   friend bool operator==(const endOfStream&, const endOfStream&) = default;
 };
-// Loading or playback failed; the text is shown unchanged.
+// Loading or playback failed; the text is shown unchanged. `mediaRefused`
+// marks a media server that refused or no longer knows the item's address
+// (signed stream addresses expire), as opposed to media that does not play;
+// then `posMs` is where the item was, or where a seek was taking it, and
+// `wasPlaying` whether it was meant to play.
 struct error {
   std::string message;
+  bool mediaRefused = false;
+  std::uint64_t posMs = 0;
+  bool wasPlaying = false;
   friend bool operator==(const error&, const error&) = default;
 };
 }  // namespace player_event

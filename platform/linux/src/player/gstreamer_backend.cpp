@@ -29,6 +29,15 @@ std::shared_ptr<spdlog::logger> logger() {
   return log::get(kTarget);
 }
 
+// Whether an error says the media server refused the address or no longer
+// knows it (souphttpsrc reports 401 and 403 as not authorised, 404 and 410
+// as not found), as an expired signed address is answered.
+bool refused_address(const GError* error) {
+  if (error == nullptr || error->domain != GST_RESOURCE_ERROR) return false;
+  return error->code == GST_RESOURCE_ERROR_NOT_AUTHORIZED ||
+         error->code == GST_RESOURCE_ERROR_NOT_FOUND;
+}
+
 // Stream URLs arrive percent-encoded; anything else is not a URL we can hand on.
 bool usable_url(const std::string& url) {
   if (url.empty()) return false;
@@ -69,6 +78,7 @@ class GstPlayer final : public GStreamerBackend, public std::enable_shared_from_
     bool want_playing = false;
     bool prerolled = false;
     bool seeking = false;
+    std::uint64_t seek_target_ms = 0;  // while seeking
     std::optional<std::uint64_t> pending_seek_ms;
     std::uint64_t duration_ms = 0;
     bool failed = false;
@@ -107,7 +117,7 @@ class GstPlayer final : public GStreamerBackend, public std::enable_shared_from_
   void on_async_done();
   void on_buffering(int percent);
   void on_eos();
-  void on_error(const std::string& message);
+  void on_error(const std::string& message, bool media_refused = false);
   bool on_tick();
   void report_position();
   void check_duration();
@@ -377,6 +387,7 @@ void GstPlayer::start_seek(std::uint64_t ms) {
   const auto ns = static_cast<gint64>(ms) * GST_MSECOND;  // milliseconds to nanoseconds
   if (gst_element_seek_simple(playbin_.get(), GST_FORMAT_TIME, flags, ns)) {
     item_.seeking = true;
+    item_.seek_target_ms = ms;
   } else {
     logger()->warn("seek to {} ms refused by the stream", ms);
   }
@@ -392,7 +403,7 @@ bool GstPlayer::on_message(GstMessage* message) {
       logger()->debug("pipeline error: {} ({})", glib::message_of(error),
                       debug != nullptr ? debug : "");
       g_free(debug);
-      on_error(glib::message_of(error, "playback failed"));
+      on_error(glib::message_of(error, "playback failed"), refused_address(error.get()));
       break;
     }
     case GST_MESSAGE_WARNING: {
@@ -485,13 +496,24 @@ void GstPlayer::on_eos() {
   apply_target_state();
 }
 
-void GstPlayer::on_error(const std::string& message) {
+void GstPlayer::on_error(const std::string& message, bool media_refused) {
   if (!item_.loaded || item_.failed) return;
+  // Where the item was, or was headed: a refused address is renewed there.
+  std::uint64_t pos_ms = 0;
+  if (item_.pending_seek_ms) {
+    pos_ms = *item_.pending_seek_ms;
+  } else if (item_.seeking) {
+    pos_ms = item_.seek_target_ms;
+  } else if (gint64 pos_ns = -1;
+             gst_element_query_position(playbin_.get(), GST_FORMAT_TIME, &pos_ns) && pos_ns > 0) {
+    pos_ms = to_ms(pos_ns);
+  }
+  const bool was_playing = item_.want_playing;
   item_.failed = true;
   item_.want_playing = false;
   item_.buffering = false;
   logger()->warn("playback failed: {}", message);
-  emit(player_event::error{message});
+  emit(player_event::error{message, media_refused, pos_ms, was_playing});
   flush_to(GST_STATE_NULL);
   report_playing(false);
 }

@@ -87,12 +87,22 @@ class PlayerViewModel : public ViewModelBase<PlayerState>,
                                             std::uint64_t track_id, std::uint64_t pos_ms,
                                             std::uint64_t seq);
   void fail(std::string message, bool advancing);
+  // Signed stream addresses expire (after about five minutes, HLS segments
+  // too): when the media server refuses the current item's address, its
+  // stream is resolved again and playback goes on from the same position.
+  // Once per failure: a refusal during a recovery is shown as any error.
+  bool recover_refused_media(const player_event::error& error);
+  static asio::awaitable<void> recover_task(std::shared_ptr<PlayerViewModel> self,
+                                            player_event::error error, std::uint64_t track_id,
+                                            std::uint64_t pos_ms, bool resume, std::uint64_t seq);
   // True while no later start or prepare has begun.
   bool current_start(std::uint64_t seq) const { return starts_.load() == seq; }
 
   const std::shared_ptr<PlayerBackend> backend_;
   std::shared_ptr<persistence::VolumeWriter> volume_writer_;
   std::atomic<std::uint64_t> starts_{0};
+  // Set while a refused address is being replaced, until the item plays again.
+  std::atomic<bool> recovering_{false};
 };
 
 }  // namespace tolvena
