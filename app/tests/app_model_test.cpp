@@ -51,8 +51,10 @@ struct Fixture {
     // still holds its player): held here, it cannot be mistaken for ours.
     const auto earlier = backend();
     app = std::make_unique<AppModel>(clock);
-    // The player and its backend arrive from the background lane.
+    // The player and its backend arrive from the background lane; the
+    // player is attached on this thread a moment after its backend exists.
     QTRY_VERIFY(backend() && backend() != earlier);
+    QTRY_VERIFY(app->player()->vm() != nullptr);
     settle();
   }
   ~Fixture() { app.reset(); }
