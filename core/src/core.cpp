@@ -1,5 +1,8 @@
 #include "tolvena/core/core.hpp"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
 #include "tolvena/core/api/soundcloud.hpp"
 #include "tolvena/core/auth/credentials.hpp"
 #include "tolvena/core/persistence/store.hpp"
@@ -30,6 +33,7 @@ const auto& logger() {
 // final levels from their first line.
 Core::Core()
     : runtime_((log::install(), kWorkerThreads), kWorkerName),
+      keychain_runtime_(1, "tolvena-keys"),
       engine_(std::make_shared<trackwire::http::Engine>()),
       hosts_(trackwire::Hosts::from_env()) {}
 
@@ -43,15 +47,25 @@ std::shared_ptr<Core> Core::create() {
   return std::shared_ptr<Core>(new Core());
 }
 
+asio::awaitable<Core::StoredCredentials> Core::read_credentials(bool clear_expired) {
+  auto read = [clear_expired]() -> asio::awaitable<StoredCredentials> {
+    if (clear_expired) auth::clear_if_expired();
+    StoredCredentials stored;
+    stored.token = auth::load_token();
+    if (stored.token) stored.cookies = auth::load_cookies();
+    co_return stored;
+  };
+  co_return co_await asio::co_spawn(keychain_runtime_.executor(), read, asio::use_awaitable);
+}
+
 asio::awaitable<Result<std::shared_ptr<SoundCloud>>> Core::api() {
   auto guard = co_await api_mutex_.lock();
   if (api_) co_return api_;
-  auth::clear_if_expired();
-  auto token = auth::load_token();
-  if (!token) co_return nullptr;
-  auto cookies = auth::load_cookies();
+  auto stored = co_await read_credentials(true);
+  if (!stored.token) co_return nullptr;
   // The lock is held across the build, so concurrent callers share one client.
-  auto built = co_await SoundCloud::create(engine_, hosts_, std::move(*token), std::move(cookies));
+  auto built = co_await SoundCloud::create(engine_, hosts_, std::move(*stored.token),
+                                           std::move(stored.cookies));
   if (!built) {
     // Building includes network discovery: offline, report it and let the
     // next call try again rather than ending the process.
@@ -67,8 +81,9 @@ void Core::reload_credentials() {
 }
 
 asio::awaitable<void> Core::reload_task(std::shared_ptr<Core> self) {
-  auto token = auth::load_token();
-  auto cookies = auth::load_cookies();
+  auto stored = co_await self->read_credentials(false);
+  auto& token = stored.token;
+  auto& cookies = stored.cookies;
   auto guard = co_await self->api_mutex_.lock();
   if (!token) {
     self->api_.reset();

@@ -73,14 +73,14 @@ TEST_F(AuthTest, RefreshMeWhileSignedOutDoesNothing) {
 // prompts must not hold that up.
 TEST_F(AuthTest, ASnapshotDoesNotWaitForTheKeychain) {
   auto vm = core->auth_view_model();
-  InMemoryKeychain::hold_writes(true);
+  InMemoryKeychain::hold(true);
   auto saving = std::async(std::launch::async, [vm] {
     vm->dispatch(auth_cmd::saveToken{"2-abc", std::nullopt, {}});
   });
-  ASSERT_TRUE(wait_until([] { return InMemoryKeychain::waiting_writes() == 1; }));
+  ASSERT_TRUE(wait_until([] { return InMemoryKeychain::waiting() == 1; }));
   auto snapshot = std::async(std::launch::async, [vm] { return vm->snapshot(); });
   const bool answered = snapshot.wait_for(10s) == std::future_status::ready;
-  InMemoryKeychain::hold_writes(false);
+  InMemoryKeychain::hold(false);
   saving.get();
   ASSERT_TRUE(answered) << "a snapshot waited for the keychain";
   EXPECT_FALSE(snapshot.get().authed);  // the save had not finished

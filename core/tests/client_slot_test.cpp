@@ -21,6 +21,26 @@ TEST_F(ClientSlotTest, WithoutTokenThereIsNoClientAndNoRequest) {
   EXPECT_TRUE(server.requests().empty());
 }
 
+// A keyring that prompts holds the credential store for as long as the
+// person takes: the core's workers go on with everything else meanwhile.
+TEST_F(ClientSlotTest, AWaitingCredentialStoreHoldsNoWorker) {
+  sign_in();
+  InMemoryKeychain::hold(true);
+  auto client = start(*core, core->api());
+  core->reload_credentials();  // a second reader of the store
+  ASSERT_TRUE(wait_until([] { return InMemoryKeychain::waiting() >= 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // both readers on their way
+  auto other = start(*core, []() -> asio::awaitable<int> {
+    co_return 7;
+  }());
+  const bool answered = other.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  InMemoryKeychain::hold(false);
+  ASSERT_TRUE(answered) << "the workers waited on the credential store";
+  EXPECT_EQ(other.get(), 7);
+  auto built = client.get();
+  ASSERT_TRUE(built && *built);
+}
+
 TEST_F(ClientSlotTest, ConcurrentCallersShareOneClient) {
   sign_in();
   auto a = start(*core, core->api());

@@ -184,7 +184,9 @@ class Browse(h.UiCase):
                             h.find_all(rows[k], "label")), f"{drm!r} shows no DRM badge")
         press(rows[k - 1])
         wait_for(playing_as(before), f"{before!r} to play", on_fail=app.log_tail)
-        length = int(h.mpris("metadata", "mpris:length", check=True)) / 1e6
+        # The length follows the title once the stream has told it.
+        length = int(wait_for(lambda: h.mpris("metadata", "mpris:length"),
+                              "the track's length over MPRIS", on_fail=app.log_tail)) / 1e6
         h.mpris("position", f"{length - 1.5:.1f}", check=True)
 
         seen, banners = set(), []

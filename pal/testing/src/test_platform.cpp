@@ -13,13 +13,19 @@ struct KeychainStore {
   std::map<std::pair<std::string, std::string>, std::string> entries;
   bool broken = false;
   bool held = false;
-  std::size_t waiting_writes = 0;
+  std::size_t waiting = 0;
   std::size_t accesses = 0;
 };
 
 KeychainStore& store() {
   static KeychainStore s;
   return s;
+}
+
+void wait_while_held(KeychainStore& s, std::unique_lock<std::mutex>& lock) {
+  ++s.waiting;
+  s.released.wait(lock, [&] { return !s.held; });
+  --s.waiting;
 }
 
 std::mutex g_last_mutex;
@@ -100,7 +106,8 @@ bool RecordingPlayerBackend::wait_for_calls(std::size_t count,
 std::optional<std::string> InMemoryKeychain::read(const std::string& service,
                                                   const std::string& account) {
   auto& s = store();
-  std::lock_guard lock(s.mutex);
+  std::unique_lock lock(s.mutex);
+  wait_while_held(s, lock);
   ++s.accesses;
   if (s.broken) return std::nullopt;
   auto it = s.entries.find({service, account});
@@ -116,16 +123,15 @@ void InMemoryKeychain::write(const std::string& service, const std::string& acco
                              const std::string& value) {
   auto& s = store();
   std::unique_lock lock(s.mutex);
-  ++s.waiting_writes;
-  s.released.wait(lock, [&] { return !s.held; });
-  --s.waiting_writes;
+  wait_while_held(s, lock);
   ++s.accesses;
   if (!s.broken) s.entries[{service, account}] = value;
 }
 
 void InMemoryKeychain::remove(const std::string& service, const std::string& account) {
   auto& s = store();
-  std::lock_guard lock(s.mutex);
+  std::unique_lock lock(s.mutex);
+  wait_while_held(s, lock);
   ++s.accesses;
   if (!s.broken) s.entries.erase({service, account});
 }
@@ -135,6 +141,7 @@ void InMemoryKeychain::reset() {
   std::lock_guard lock(s.mutex);
   s.entries.clear();
   s.broken = false;
+  s.held = false;
   s.accesses = 0;
 }
 
@@ -144,7 +151,7 @@ void InMemoryKeychain::set_broken(bool broken) {
   s.broken = broken;
 }
 
-void InMemoryKeychain::hold_writes(bool held) {
+void InMemoryKeychain::hold(bool held) {
   auto& s = store();
   {
     std::lock_guard lock(s.mutex);
@@ -153,10 +160,10 @@ void InMemoryKeychain::hold_writes(bool held) {
   s.released.notify_all();
 }
 
-std::size_t InMemoryKeychain::waiting_writes() {
+std::size_t InMemoryKeychain::waiting() {
   auto& s = store();
   std::lock_guard lock(s.mutex);
-  return s.waiting_writes;
+  return s.waiting;
 }
 
 std::size_t InMemoryKeychain::access_count() {

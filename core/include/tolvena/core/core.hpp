@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tolvena/core/async_mutex.hpp"
+#include "tolvena/core/auth/auth_types.hpp"
 #include "tolvena/core/records.hpp"
 #include "tolvena/core/runtime.hpp"
 #include "tolvena/error.hpp"
@@ -81,11 +82,19 @@ class Core : public std::enable_shared_from_this<Core> {
 
  private:
   Core();
+  struct StoredCredentials {
+    std::optional<std::string> token;
+    std::vector<CookieRecord> cookies;
+  };
+  // Reads the credential store on a thread of its own: the Secret Service is
+  // D-Bus and may prompt, and the workers stay free meanwhile.
+  asio::awaitable<StoredCredentials> read_credentials(bool clear_expired);
   static asio::awaitable<void> reload_task(std::shared_ptr<Core> self);
   static asio::awaitable<void> restore_task(std::shared_ptr<Core> self,
                                             std::shared_ptr<PlaybackRestoreObserver> observer);
 
   Runtime runtime_;
+  Runtime keychain_runtime_;  // one thread for the credential store
   std::shared_ptr<trackwire::http::Engine> engine_;
   trackwire::Hosts hosts_;
   AsyncMutex api_mutex_;

@@ -72,10 +72,10 @@ class InMemoryKeychain : public KeychainBackend {
   static void set_broken(bool broken);
   // Number of read, write and remove calls since the last reset.
   static std::size_t access_count();
-  // While held, writes wait, as on a keyring that prompts; `waiting_writes`
-  // counts those waiting.
-  static void hold_writes(bool held);
-  static std::size_t waiting_writes();
+  // While held, every access waits, as on a keyring that prompts; `waiting`
+  // counts the calls waiting.
+  static void hold(bool held);
+  static std::size_t waiting();
 };
 
 class SilentNowPlaying : public NowPlayingBackend {
