@@ -1,5 +1,12 @@
 #include "tolvena/core/viewmodel/player.hpp"
 
+// GCC 12 at -O2 inlines Asio's coroutine frame allocator (aligned_alloc) and
+// its sized delete into these coroutines and then takes the pair for a
+// mismatch; they are Asio's own matching pair.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 #include <fmt/format.h>
 
 #include <algorithm>
