@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "fresh_id.hpp"
 #include "tolvena/log.hpp"
 #include "trackwire/client/discovery.hpp"
 #include "trackwire/http/curl_adapter.hpp"
@@ -33,6 +34,14 @@ std::optional<std::string> http_date(std::int64_t unix_s) {
                      static_cast<unsigned>(ymd.day()),
                      kMonths[static_cast<unsigned>(ymd.month()) - 1], static_cast<int>(ymd.year()),
                      time.hours().count(), time.minutes().count(), time.seconds().count());
+}
+
+// The client id from the web site, asked for as the browser session asks.
+asio::awaitable<trackwire::ClientResult<std::string>> discover(
+    trackwire::http::BaseHttpClient& adapter, const trackwire::Hosts& hosts) {
+  trackwire::http::StringMap headers{{"User-Agent", SoundCloud::kBrowserUserAgent}};
+  auto found = co_await trackwire::generate_client_id_with(adapter, hosts, std::move(headers));
+  co_return found;
 }
 
 }  // namespace
@@ -75,8 +84,7 @@ asio::awaitable<Result<std::shared_ptr<SoundCloud>>> SoundCloud::create(
     std::vector<CookieRecord> cookies) {
   auto adapter = std::make_shared<trackwire::http::CurlAdapter>(engine);
   // One discovery serves the reads and the browser calls alike.
-  trackwire::http::StringMap headers{{"User-Agent", kBrowserUserAgent}};
-  auto found = co_await trackwire::generate_client_id_with(*adapter, hosts, std::move(headers));
+  auto found = co_await discover(*adapter, hosts);
   if (!found) co_return std::unexpected(found.error().to_error("constructing trackwire client"));
   auto client = co_await trackwire::SoundCloudClient::with_http_client(adapter, *found, hosts);
   if (!client) {
@@ -153,8 +161,7 @@ asio::awaitable<Result<std::string>> SoundCloud::replacement_client_id(std::stri
 asio::awaitable<Result<std::string>> SoundCloud::discover_locked() {
   auto& slot = client_id_->value;
   trackwire::http::CurlAdapter adapter(engine_);
-  trackwire::http::StringMap headers{{"User-Agent", kBrowserUserAgent}};
-  auto found = co_await trackwire::generate_client_id_with(adapter, hosts_, std::move(headers));
+  auto found = co_await discover(adapter, hosts_);
   ++slot.finished;
   if (!found) {
     slot.last_failure = found.error().to_error("generate_client_id");
@@ -174,13 +181,9 @@ asio::awaitable<trackwire::ClientResult<std::string>> SoundCloud::get_with_fresh
     auto guard = co_await client_id_->lock.read();
     used = client_id_->value.id.value_or(client.client_id());
   }
-  auto first = co_await client.api_get(path, query, used);
-  if (first || first.error().status() != 401) co_return first;
-  auto fresh = co_await replacement_client_id(used);
-  if (!fresh || *fresh == used) co_return first;  // the token is refused
-  logger()->info("the service retired its client id; sending {} again", path);
-  auto second = co_await client.api_get(std::move(path), std::move(query), std::move(*fresh));
-  co_return second;
+  auto body = co_await with_fresh_id(
+      std::move(used), [&](std::string id) { return client.api_get(path, query, std::move(id)); });
+  co_return body;
 }
 
 asio::awaitable<std::optional<std::string>> SoundCloud::oauth_token() {

@@ -2,6 +2,7 @@
 // resolution and like/repost writes.
 #include <fmt/format.h>
 
+#include "fresh_id.hpp"
 #include "tolvena/core/api/soundcloud.hpp"
 #include "tolvena/log.hpp"
 #include "trackwire/http/charset.hpp"
@@ -85,24 +86,20 @@ asio::awaitable<Result<std::string>> SoundCloud::try_resolve_transcoding(
   auto token = co_await oauth_token();
   auto session = co_await http();
 
-  trackwire::http::Outcome response;
-  // A 401 may mean a retired client id: once replaced, the request goes again.
-  for (bool retried = false;; retried = true) {
-    trackwire::StringMap query{{"client_id", *id}};
+  auto send = [&](std::string client_id) -> asio::awaitable<trackwire::http::Outcome> {
+    trackwire::StringMap query{{"client_id", std::move(client_id)}};
     if (!track_authorization.empty()) query["track_authorization"] = track_authorization;
     auto url = trackwire::http::with_query(transcoding.url, query);
-    if (!url)
-      co_return fail("resolve transcoding ({}): request: invalid URL {}", protocol,
-                     transcoding.url);
+    if (!url) {
+      co_return std::unexpected(
+          trackwire::TransportError::request(fmt::format("invalid URL {}", transcoding.url)));
+    }
     trackwire::http::HeaderList headers;
     if (token) headers.emplace_back("Authorization", "OAuth " + *token);
-    response = co_await session->send("GET", *url, std::move(headers));
-    if (retried || !response || response->status != 401) break;
-    auto fresh = co_await replacement_client_id(*id);
-    if (!fresh || *fresh == *id) break;
-    logger()->info("the service retired its client id; resolving again");
-    id = std::move(fresh);
-  }
+    auto sent = co_await session->send("GET", *url, std::move(headers));
+    co_return sent;
+  };
+  auto response = co_await with_fresh_id(std::move(*id), send);
   if (!response) {
     co_return std::unexpected(
         response.error().to_error(fmt::format("resolve transcoding ({})", protocol)));
@@ -147,27 +144,22 @@ asio::awaitable<Result<void>> SoundCloud::write_toggle(WriteKind kind, bool desi
       {"Origin", hosts_.web_origin},
       {"Referer", hosts_.web_origin + "/"},
   };
-  trackwire::http::Outcome response;
-  // A 401 may mean a retired client id: once replaced, the write goes again.
-  for (bool retried = false;; retried = true) {
+  auto send = [&](std::string client_id) -> asio::awaitable<trackwire::http::Outcome> {
     // The id is scraped from a web page: encoded, an "&" or "#" in it cannot
     // change the request.
-    const std::string url =
-        fmt::format("{}/{}?client_id={}", hosts_.api_base, path, trackwire::http::form_encode(*id));
-    auto sent = headers;
+    const std::string url = fmt::format("{}/{}?client_id={}", hosts_.api_base, path,
+                                        trackwire::http::form_encode(client_id));
+    auto sent_headers = headers;
     std::optional<std::string> body;
     if (desired) {
-      sent.emplace_back("Content-Type", "application/json");
+      sent_headers.emplace_back("Content-Type", "application/json");
       body = "{}";
     }
-    response =
-        co_await session->send(desired ? "PUT" : "DELETE", url, std::move(sent), std::move(body));
-    if (retried || !response || response->status != 401) break;
-    auto fresh = co_await replacement_client_id(*id);
-    if (!fresh || *fresh == *id) break;
-    logger()->info("the service retired its client id; writing again");
-    id = std::move(fresh);
-  }
+    auto sent = co_await session->send(desired ? "PUT" : "DELETE", url, std::move(sent_headers),
+                                       std::move(body));
+    co_return sent;
+  };
+  auto response = co_await with_fresh_id(std::move(*id), send);
   if (!response) co_return std::unexpected(Error("network", response.error().to_error()));
   if (response->status >= 200 && response->status <= 299) co_return Result<void>{};
   const auto status = trackwire::TransportError::status(response->status, response->reason);

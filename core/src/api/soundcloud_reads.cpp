@@ -27,11 +27,6 @@ const auto& logger() {
 constexpr int kMaxPages = 50;
 constexpr std::size_t kChunk = 50;
 
-// "get_track: http error: ...", keeping the kind and status.
-Error wrap(std::string_view step, const trackwire::ClientError& e) {
-  return e.to_error(step);
-}
-
 // How one paging operation reads its pages.
 struct Pager {
   const char* page_error;     // "user likes page {}"
@@ -55,9 +50,9 @@ asio::awaitable<Result<std::uint64_t>> SoundCloud::me_id() {
     if (me_id_->value) co_return *me_id_->value;
   }
   auto body = co_await api_get("/me");
-  if (!body) co_return std::unexpected(wrap("get_me", body.error()));
+  if (!body) co_return std::unexpected(body.error().to_error("get_me"));
   auto user = trackwire::convert_result<trackwire::FullUser>(*body);
-  if (!user) co_return std::unexpected(wrap("get_me", user.error()));
+  if (!user) co_return std::unexpected(user.error().to_error("get_me"));
   auto guard = co_await me_id_->lock.write();
   me_id_->value = user->id;
   co_return user->id;
@@ -65,9 +60,9 @@ asio::awaitable<Result<std::uint64_t>> SoundCloud::me_id() {
 
 asio::awaitable<Result<MeInfo>> SoundCloud::get_me_info() {
   auto body = co_await api_get("/me");
-  if (!body) co_return std::unexpected(wrap("get_me", body.error()));
+  if (!body) co_return std::unexpected(body.error().to_error("get_me"));
   auto user = trackwire::convert_result<trackwire::FullUser>(*body);
-  if (!user) co_return std::unexpected(wrap("get_me", user.error()));
+  if (!user) co_return std::unexpected(user.error().to_error("get_me"));
   {
     auto guard = co_await me_id_->lock.write();
     me_id_->value = user->id;
@@ -80,9 +75,9 @@ asio::awaitable<Result<std::vector<Track>>> SoundCloud::stream() {
   // literals into a coroutine frame.
   trackwire::StringMap query{{"limit", "50"}, {"offset", "0"}};
   auto body = co_await api_get("/stream", std::move(query));
-  if (!body) co_return std::unexpected(wrap("get_my_stream", body.error()));
+  if (!body) co_return std::unexpected(body.error().to_error("get_my_stream"));
   auto items = trackwire::convert_stream_items(*body);
-  if (!items) co_return std::unexpected(wrap("get_my_stream", items.error()));
+  if (!items) co_return std::unexpected(items.error().to_error("get_my_stream"));
   std::vector<Track> tracks;
   tracks.reserve(items->size());
   for (auto& item : *items) {
@@ -261,7 +256,7 @@ asio::awaitable<Result<std::vector<std::uint64_t>>> SoundCloud::reposted_track_i
 
 asio::awaitable<Result<Library>> SoundCloud::library() {
   auto body = co_await api_get("/me/library/all?limit=200");
-  if (!body) co_return std::unexpected(wrap("library", body.error()));
+  if (!body) co_return std::unexpected(body.error().to_error("library"));
   auto doc = trackwire::parse_json(*body);
   if (!doc)
     co_return std::unexpected(Error("parsing /me/library/all response", std::move(doc.error())));
@@ -407,22 +402,22 @@ asio::awaitable<Result<Track>> SoundCloud::get_track(std::uint64_t id) {
   if (!body) {
     const auto* transport = body.error().transport();
     if (transport != nullptr && transport->status_code() == 404) {
-      co_return std::unexpected(
-          wrap("get_track", trackwire::ClientError::of(trackwire::ClientError::Kind::invalid_id)));
+      co_return std::unexpected(trackwire::ClientError::of(trackwire::ClientError::Kind::invalid_id)
+                                    .to_error("get_track"));
     }
-    co_return std::unexpected(wrap("get_track", body.error()));
+    co_return std::unexpected(body.error().to_error("get_track"));
   }
   auto raw = trackwire::convert_result<trackwire::RawTrack>(*body);
-  if (!raw) co_return std::unexpected(wrap("get_track", raw.error()));
+  if (!raw) co_return std::unexpected(raw.error().to_error("get_track"));
   co_return Track::from_raw(std::move(*raw));
 }
 
 asio::awaitable<Result<std::vector<Track>>> SoundCloud::search_tracks(std::string query) {
   trackwire::StringMap params{{"q", std::move(query)}, {"limit", "50"}, {"offset", "0"}};
   auto body = co_await api_get("/search/tracks", std::move(params));
-  if (!body) co_return std::unexpected(wrap("search_tracks", body.error()));
+  if (!body) co_return std::unexpected(body.error().to_error("search_tracks"));
   auto items = trackwire::convert_search_items(*body);
-  if (!items) co_return std::unexpected(wrap("search_tracks", items.error()));
+  if (!items) co_return std::unexpected(items.error().to_error("search_tracks"));
   std::vector<Track> tracks;
   for (auto& item : *items) {
     if (auto* raw = std::get_if<trackwire::RawTrack>(&item))

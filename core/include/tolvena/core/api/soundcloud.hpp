@@ -111,11 +111,14 @@ class SoundCloud {
   // One page of the request layer under a read lock on it.
   asio::awaitable<trackwire::ClientResult<std::string>> api_get(std::string path,
                                                                 trackwire::StringMap query = {});
-  // One GET through `client` with the current client id. The service
-  // retires its public id whenever its site is deployed and refuses the old
-  // one with 401: a 401 makes one shared discovery, and when it finds a new
-  // id the request is sent once more with it. The same id again means the
-  // token is refused, and the 401 stands.
+  // `send(id)` with `id`, the client id in use. The service retires its
+  // public id whenever its site is deployed and refuses the old one with
+  // 401: a 401 makes one shared discovery, and when it finds a new id the
+  // request is sent once more with it. The same id again means the token is
+  // refused, and the 401 stands. Defined in src/api/fresh_id.hpp.
+  template <class Send>
+  auto with_fresh_id(std::string id, Send send) -> decltype(send(std::string{}));
+  // One GET through `client` with the current client id, as `with_fresh_id`.
   asio::awaitable<trackwire::ClientResult<std::string>> get_with_fresh_id(
       const trackwire::SoundCloudClient& client, std::string path, trackwire::StringMap query);
   // `get_with_fresh_id` without a query, as the pager calls it.

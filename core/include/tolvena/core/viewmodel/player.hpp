@@ -69,8 +69,6 @@ class PlayerViewModel : public ViewModelBase<PlayerState>,
   // Writes a volume change still waiting to be saved, on the calling thread
   // (at quit: a change is otherwise saved a moment later on a worker).
   void flush_settings() { volume_writer_->flush(); }
-  // Settings writes made for volume changes so far.
-  std::size_t settings_writes() const { return volume_writer_->writes(); }
 
   // User-facing wording for an error chain ("network timed out", ...).
   static std::string humanize_error(const Error& error);
