@@ -65,13 +65,21 @@ Rectangle {
                     spacing: 2
                     Layout.preferredWidth: 220
                     Layout.maximumWidth: 220
-                    Label {
-                        objectName: "nowPlayingTitle"
-                        text: bar.hasCurrent ? App.player.title : "Nothing playing"
-                        font.pixelSize: Theme.calloutSize
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
+                    RowLayout {
+                        spacing: 6
                         Layout.fillWidth: true
+                        Label {
+                            objectName: "nowPlayingTitle"
+                            text: bar.hasCurrent ? App.player.title : "Nothing playing"
+                            font.pixelSize: Theme.calloutSize
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            Layout.fillWidth: true
+                        }
+                        PreviewBadge {
+                            objectName: "nowPlayingPreview"
+                            visible: bar.hasCurrent && App.player.preview
+                        }
                     }
                     Label {
                         objectName: "nowPlayingArtist"

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Tolvena
 
 // One track of a list: artwork, title and artist, the like and repost
-// buttons, a DRM badge and the duration. A click anywhere else plays it.
+// buttons, a DRM or preview badge and the duration (the whole track's, for a
+// preview). A click anywhere else plays it.
 Item {
     id: row
 
@@ -15,6 +16,8 @@ Item {
     required property string artworkUrl
     required property string durationHuman
     required property bool drmProtected
+    required property bool preview
+    required property string fullDurationHuman
     required property bool liked
     required property bool reposted
     required property bool playing
@@ -34,10 +37,14 @@ Item {
 
     Accessible.role: Accessible.ListItem
     Accessible.name: title + ", " + artist
-    Accessible.description: durationHuman
+    Accessible.description: preview ? fullDurationHuman + ", preview only" : durationHuman
     Accessible.selectable: true
     Accessible.selected: playing
     Accessible.onPressAction: row.activated(row.index)
+    // A row waiting in the list's pool is only culled, and a screen reader
+    // would still find it, with the track it showed last, among the rows.
+    ListView.onPooled: visible = false
+    ListView.onReused: visible = true
 
     Rectangle {
         anchors.fill: parent
@@ -106,6 +113,9 @@ Item {
             DrmBadge {
                 visible: row.drmProtected
             }
+            PreviewBadge {
+                visible: row.preview
+            }
             // Only the keyboard's row offers its buttons to Tab: rows kept
             // off screen for scrolling must not take the focus out of sight.
             LikeButton {
@@ -121,7 +131,7 @@ Item {
                 focusPolicy: row.ListView.isCurrentItem ? Qt.TabFocus : Qt.NoFocus
             }
             Label {
-                text: row.durationHuman
+                text: row.fullDurationHuman
                 font.pixelSize: Theme.captionSize
                 color: Theme.secondary
                 horizontalAlignment: Text.AlignRight

@@ -32,6 +32,7 @@ class PlayerBridge : public QObject {
   Q_PROPERTY(QString artist READ artist NOTIFY currentChanged)
   Q_PROPERTY(QString artworkUrl READ artworkUrl NOTIFY currentChanged)
   Q_PROPERTY(QString permalinkUrl READ permalinkUrl NOTIFY currentChanged)
+  Q_PROPERTY(bool preview READ preview NOTIFY currentChanged)
   Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
   Q_PROPERTY(double posMs READ posMs NOTIFY posMsChanged)
   Q_PROPERTY(double durMs READ durMs NOTIFY durMsChanged)
@@ -58,6 +59,7 @@ class PlayerBridge : public QObject {
   QString artist() const;
   QString artworkUrl() const;
   QString permalinkUrl() const;
+  bool preview() const { return state_.current && state_.current->preview; }
   bool playing() const { return state_.playing; }
   // Milliseconds as doubles: QML numbers, exact far beyond any track length.
   double posMs() const { return static_cast<double>(state_.posMs); }

@@ -33,6 +33,8 @@ std::uint64_t row_digest(const TrackInfo& t) {
   h = combine(h, t.artworkUrl ? text(*t.artworkUrl) : 0x5eedULL);
   h = combine(h, text(t.permalinkUrl));
   h = combine(h, text(t.durationHuman));
+  h = combine(h, t.fullDurationMs);
+  h = combine(h, t.preview ? 3 : 4);
   return combine(h, t.drmProtected ? 1 : 2);
 }
 

@@ -112,6 +112,12 @@ QVariant TrackListModel::data(const QModelIndex& index, int role) const {
       return QString::fromStdString(t.durationHuman);
     case DrmProtectedRole:
       return t.drmProtected;
+    case PreviewRole:
+      return t.preview;
+    case FullDurationHumanRole:
+      // Made on demand: only previews show it, and they are few.
+      return t.preview ? QString::fromStdString(duration_human(t.fullDurationMs))
+                       : QString::fromStdString(t.durationHuman);
     case LikedRole:
       return flags_->liked(t.id);
     case RepostedRole:
@@ -133,6 +139,8 @@ QHash<int, QByteArray> TrackListModel::roleNames() const {
       {DurationMsRole, "durationMs"},
       {DurationHumanRole, "durationHuman"},
       {DrmProtectedRole, "drmProtected"},
+      {PreviewRole, "preview"},
+      {FullDurationHumanRole, "fullDurationHuman"},
       {LikedRole, "liked"},
       {RepostedRole, "reposted"},
       {PlayingRole, "playing"},

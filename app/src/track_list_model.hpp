@@ -34,6 +34,8 @@ class TrackListModel : public QAbstractListModel {
     DurationMsRole,
     DurationHumanRole,
     DrmProtectedRole,
+    PreviewRole,
+    FullDurationHumanRole,
     LikedRole,
     RepostedRole,
     PlayingRole,

@@ -101,6 +101,37 @@ class Browse(h.UiCase):
         self.assertNotIn(track_id, liked, "the service still lists the unliked track")
         self.assertEqual(s.catalogue()["likes"], likes_before)
 
+    def test_a_preview_only_track_is_badged_with_its_whole_length_and_plays(self):
+        app, s = self.app, self.s
+        track_id = s.catalogue()["examples"]["preview_only"]
+        record = s.api(f"/tracks/{track_id}", app.token)
+        self.assertEqual(record["policy"], "SNIP")
+        s.api_write("PUT", f"/users/{app.user_id}/track_likes/{track_id}", app.token)
+        self.addCleanup(self._unlike_quietly, track_id)
+
+        app.go("Likes")
+        app.press_button("Refresh")
+        row = wait_for(lambda: next((r for r in app.list_rows("Likes")[:1]
+                                     if title_of(r.name, record["title"])), None),
+                       "the refreshed Likes screen to start with the preview", on_fail=app.log_tail)
+        whole = record["full_duration"] // 1000
+        self.assertGreater(whole, 30)
+        length = f"{whole // 3600:02}:{whole // 60 % 60:02}:{whole % 60:02}"
+        self.assertEqual(row.get_description(), f"{length}, preview only")
+        labels = [c.name for c in h.find_all(row, "label")]
+        self.assertTrue(any(n.startswith("Preview - ") for n in labels), labels)
+        self.assertIn(length, labels, "the row does not show the whole track's length")
+        self.assertFalse(any(n.startswith("DRM-protected") for n in labels), labels)
+
+        name = row.name
+        press(row)
+        wait_for(playing_as(name), f"MPRIS to report Playing {name!r}", on_fail=app.log_tail)
+        # The player bar's badge: below every row of the list.
+        lowest = max(h.extents(r).y + h.extents(r).height for r in app.list_rows("Likes"))
+        wait_for(lambda: any(h.extents(b).y >= lowest for b in app.find_all(
+            "label", pred=lambda a: a.name.startswith("Preview - "))),
+            "the player bar's Preview badge", on_fail=app.log_tail)
+
     def _unlike_quietly(self, track_id):
         try:
             self.s.api_write("DELETE", f"/users/{self.app.user_id}/track_likes/{track_id}",

@@ -134,10 +134,10 @@ class Tour:
         return any((it.get("track") or {}).get("id") in ids for it in likes)
 
     def like_drm_tracks(self):
-        """DRM-only tracks liked last, so that they lead the likes."""
+        """A preview and DRM-only tracks liked last, so that they lead the likes."""
         examples = self.s.catalogue()["examples"]
         me = self.token["user_id"]
-        for kind in ("preview_then_drm", "drm_only"):
+        for kind in ("preview_only", "preview_then_drm", "drm_only"):
             self.s.api_write("PUT", f"/users/{me}/track_likes/{examples[kind]}",
                              self.token["token"])
 

@@ -15,6 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto track = tolvena::Track::from_raw(std::move(*raw));
   const auto info = tolvena::info_from_track(track);
   FUZZ_CHECK(info.drmProtected == track.is_drm_protected());
+  FUZZ_CHECK(!(info.preview && info.drmProtected));
+  FUZZ_CHECK(info.fullDurationMs >= info.durationMs);
   // "HH:MM:SS" at least, hours growing as long as they must.
   FUZZ_CHECK(info.durationHuman.size() >= 8);
   (void)info.artwork_hires();

@@ -36,14 +36,16 @@ void QmlFixture::setQueue(int count, int start) {
                                                   .startIndex = static_cast<std::uint32_t>(start)});
 }
 
-void QmlFixture::playerTrack(double id, const QString& title, const QString& artist,
-                             double dur_ms) {
+void QmlFixture::playerTrack(double id, const QString& title, const QString& artist, double dur_ms,
+                             bool preview) {
   TrackInfo t;
   t.id = whole(id);
   t.title = title.toStdString();
   t.artist = artist.toStdString();
   t.durationMs = whole(dur_ms);
   t.durationHuman = duration_human(t.durationMs);
+  t.preview = preview;
+  t.fullDurationMs = preview ? 4 * t.durationMs : t.durationMs;
   backend()->emit(player_event::trackChanged{t});
   backend()->emit(player_event::duration{t.durationMs});
 }

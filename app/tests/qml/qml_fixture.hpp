@@ -27,7 +27,7 @@ class QmlFixture : public QObject {
   Q_INVOKABLE void setQueue(int count, int start);
   // The audio system reports a track, its duration, a position, a volume.
   Q_INVOKABLE void playerTrack(double id, const QString& title, const QString& artist,
-                               double dur_ms);
+                               double dur_ms, bool preview = false);
   Q_INVOKABLE void playerPosition(double ms);
   Q_INVOKABLE void playerVolume(double volume);
   Q_INVOKABLE void showError(const QString& message);

@@ -47,6 +47,18 @@ Item {
             verify(child(bar, "currentActions").visible)
             verify(child(bar, "positionSlider").enabled)
             compare(child(bar, "positionSlider").to, 3725000)
+            verify(!child(bar, "nowPlayingPreview").visible)
+        }
+
+        function test_2_a_preview_is_badged_and_runs_as_long_as_the_excerpt() {
+            const bar = createTemporaryObject(barComponent, root)
+            Fixture.playerTrack(78, "Snippet", "Label Act", 30000, true)
+            tryVerify(() => child(bar, "nowPlayingPreview").visible)
+            compare(child(bar, "total").text, "00:00:30")  // what plays, for the slider
+            compare(child(bar, "nowPlayingPreview").Accessible.name,
+                    "Preview - SoundCloud only serves an excerpt of this track, so tolvena plays just that part")
+            Fixture.playerTrack(79, "Whole", "Label Act", 200000)
+            tryVerify(() => !child(bar, "nowPlayingPreview").visible)
         }
 
         function test_3_volume_symbol_data() {

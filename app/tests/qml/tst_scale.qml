@@ -24,7 +24,7 @@ Item {
                 many.append({ trackId: i + 1, title: "Liked " + (i + 1), artist: "Artist " + (i % 97),
                               artworkUrl: "",
                               permalinkUrl: "", durationHuman: "00:03:00", drmProtected: i % 13 === 0,
-                              liked: true, reposted: false, playing: false })
+                              preview: false, fullDurationHuman: "00:03:00", liked: true, reposted: false, playing: false })
             }
         }
 

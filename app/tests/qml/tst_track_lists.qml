@@ -14,6 +14,7 @@ Item {
         return Object.assign({ trackId: id, title: "Track " + id, artist: "Artist " + id,
                                artworkUrl: "", permalinkUrl: "https://soundcloud.com/artist-" + id + "/track-" + id,
                                durationHuman: "00:03:0" + (id % 10), drmProtected: false,
+                               preview: false, fullDurationHuman: "00:03:0" + (id % 10),
                                liked: false, reposted: false, playing: false }, fields || {})
     }
 
@@ -103,6 +104,32 @@ Item {
                     "DRM-protected - SoundCloud only serves this track as encrypted HLS, which tolvena can't play")
             mouseClick(drm, drm.width / 3, drm.height / 2)
             compare(screen.played, [1])
+        }
+
+        function test_a_preview_row_is_badged_shows_the_whole_length_and_is_not_dimmed() {
+            const screen = make([root.track(1), root.track(2, { preview: true, durationHuman: "00:00:30",
+                                                                fullDurationHuman: "00:04:05" })])
+            const list = findChild(screen, "trackList")
+            tryVerify(() => list.itemAtIndex(1) !== null)
+            const rowBadges = (row) => {
+                const found = {}
+                const trailing = findChild(row, "trailing")
+                for (let i = 0; i < trailing.children.length; ++i) {
+                    const c = trailing.children[i]
+                    if (c.text !== undefined && c.visible) found[c.text] = c
+                }
+                return found
+            }
+            const preview = rowBadges(list.itemAtIndex(1))
+            verify(preview["Preview"])
+            verify(!preview["DRM"])
+            verify(preview["00:04:05"], "the whole track's length shows, not the excerpt's")
+            verify(!preview["00:00:30"])
+            compare(findChild(list.itemAtIndex(1), "trailing").opacity, 1.0)  // it plays
+            compare(list.itemAtIndex(1).Accessible.description, "00:04:05, preview only")
+            const plain = rowBadges(list.itemAtIndex(0))
+            verify(!plain["Preview"])
+            verify(plain["00:03:01"])
         }
 
         function test_like_and_repost_are_disabled_while_signed_out() {

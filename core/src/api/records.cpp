@@ -15,6 +15,11 @@ bool is_encrypted(const trackwire::Transcoding& t) {
   return t.format.protocol.find("encrypted") != std::string::npos;
 }
 
+// The whole track is never shorter than what plays of it.
+std::uint64_t whole_duration(const trackwire::TrackBase& base) {
+  return std::max(clamp_duration(base.full_duration_ms), clamp_duration(base.duration_ms));
+}
+
 std::uint32_t saturate_u32(std::uint64_t n) {
   return static_cast<std::uint32_t>(
       std::min<std::uint64_t>(n, std::numeric_limits<std::uint32_t>::max()));
@@ -48,6 +53,7 @@ Track Track::from_base(const trackwire::TrackBase& base, std::string artist) {
       .permalink_url = base.permalink_url,
       .transcodings = base.media.transcodings,
       .track_authorization = base.track_authorization,
+      .full_duration_ms = whole_duration(base),
   };
 }
 
@@ -61,6 +67,7 @@ Track Track::from_base(trackwire::TrackBase&& base, std::string artist) {
       .permalink_url = std::move(base.permalink_url),
       .transcodings = std::move(base.media.transcodings),
       .track_authorization = std::move(base.track_authorization),
+      .full_duration_ms = whole_duration(base),
   };
 }
 
@@ -87,12 +94,19 @@ bool Track::is_drm_protected() const {
                              [](const auto& t) { return is_encrypted(t) || t.snipped; });
 }
 
+bool Track::is_preview() const {
+  return !transcodings.empty() && std::ranges::all_of(transcodings, [](const auto& t) {
+    return t.snipped && !is_encrypted(t);
+  });
+}
+
 MeInfo MeInfo::from_user(const trackwire::User& user) {
   return MeInfo{.username = user.username, .avatar_url = user.avatar_url};
 }
 
 TrackInfo info_from_track(Track&& track) {
   const bool drm = track.is_drm_protected();
+  const bool preview = track.is_preview();
   return TrackInfo{
       .id = track.id,
       .title = std::move(track.title),
@@ -102,6 +116,8 @@ TrackInfo info_from_track(Track&& track) {
       .permalinkUrl = std::move(track.permalink_url),
       .durationHuman = duration_human(track.duration_ms),
       .drmProtected = drm,
+      .preview = preview,
+      .fullDurationMs = std::max(track.full_duration_ms, track.duration_ms),
   };
 }
 
@@ -115,6 +131,8 @@ TrackInfo info_from_track(const Track& track) {
       .permalinkUrl = track.permalink_url,
       .durationHuman = duration_human(track.duration_ms),
       .drmProtected = track.is_drm_protected(),
+      .preview = track.is_preview(),
+      .fullDurationMs = std::max(track.full_duration_ms, track.duration_ms),
   };
 }
 

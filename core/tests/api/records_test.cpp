@@ -125,6 +125,53 @@ TEST(TrackTest, DrmProtectedOnlyWhenNoWholeUnencryptedTranscodingExists) {
   }
 }
 
+TEST(TrackTest, APreviewOnlyTrackIsMarkedAndKeepsTheWholeLength) {
+  struct Row {
+    const char* what;
+    std::vector<Transcoding> transcodings;
+    std::int64_t full_duration;
+    bool preview, drm;
+    std::uint64_t whole_ms;
+  };
+  const Row rows[] = {
+      {"only snipped previews",
+       {transcoding("hls", true), transcoding("progressive", true)},
+       245'000,
+       true,
+       false,
+       245'000},
+      {"a preview listed before the whole track",
+       {transcoding("progressive", true), transcoding("hls", false)},
+       245'000,
+       false,
+       false,
+       245'000},
+      {"a preview beside an encrypted whole track",
+       {transcoding("hls", true), transcoding("ctr-encrypted-hls", false)},
+       245'000,
+       false,
+       true,
+       245'000},
+      {"no transcodings at all", {}, 245'000, false, false, 245'000},
+      // A whole length shorter than the excerpt is not believed.
+      {"whole length missing", {transcoding("hls", true)}, 0, true, false, 30'000},
+  };
+  for (const auto& row : rows) {
+    json::object wire = trackwire::samples::track(9);
+    wire["duration"] = 30'000;
+    wire["full_duration"] = row.full_duration;
+    Track track = Track::from_raw(raw_track(wire));
+    track.transcodings = row.transcodings;
+    EXPECT_EQ(track.is_preview(), row.preview) << row.what;
+
+    const TrackInfo info = info_from_track(track);
+    EXPECT_EQ(info.preview, row.preview) << row.what;
+    EXPECT_EQ(info.drmProtected, row.drm) << row.what;
+    EXPECT_EQ(info.durationMs, 30'000u) << row.what;  // what plays
+    EXPECT_EQ(info.fullDurationMs, row.whole_ms) << row.what;
+  }
+}
+
 TEST(TrackInfoTest, CarriesTheTrackAndItsDisplayFields) {
   Track track;
   track.id = 77;
@@ -145,6 +192,7 @@ TEST(TrackInfoTest, CarriesTheTrackAndItsDisplayFields) {
                       .permalinkUrl = "https://soundcloud.com/mira/night-bus",
                       .durationHuman = "01:02:03",
                       .drmProtected = true,
+                      .fullDurationMs = 3'723'999,
                   }));
   track.transcodings.push_back(transcoding("hls", false));
   EXPECT_FALSE(info_from_track(track).drmProtected);

@@ -28,6 +28,8 @@ struct Track {
   std::string permalink_url;
   std::vector<trackwire::Transcoding> transcodings;  // in the service's order
   std::string track_authorization;                   // may be empty
+  // The whole track's length; a preview's `duration_ms` is only the excerpt's.
+  std::uint64_t full_duration_ms = 0;
 
   // A wire track's own members, with the artist given.
   static Track from_base(const trackwire::TrackBase& base, std::string artist);
@@ -43,6 +45,10 @@ struct Track {
   // is encrypted and every other one is a snipped preview. A track with no
   // transcodings is not protected.
   bool is_drm_protected() const;
+  // True when what plays is only an excerpt: every transcoding is an
+  // unencrypted snipped preview. An encrypted whole track with a preview
+  // beside it is DRM-protected instead.
+  bool is_preview() const;
 
   friend bool operator==(const Track&, const Track&) = default;
 };
