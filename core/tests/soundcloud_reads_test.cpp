@@ -4,6 +4,7 @@
 
 #include <numeric>
 
+#include "next_page.hpp"
 #include "service_fixture.hpp"
 #include "service_samples.hpp"
 #include "tolvena/core/api/soundcloud.hpp"
@@ -27,11 +28,13 @@ TEST_F(SoundCloudReadsTest, LikesFollowCursorsAcrossPages) {
     return ScriptedResponse::json(likes_page({3}));  // a sparse last page
   });
   LogCapture log;
-  auto tracks = run(*core, client->likes());
-  ASSERT_TRUE(tracks) << tracks.error().chain();
-  ASSERT_EQ(tracks->size(), 3u);
-  EXPECT_EQ((*tracks)[2].id, 3u);
-  EXPECT_EQ((*tracks)[0].artist, samples::track(1).at("user").at("username").as_string());
+  auto liked = run(*core, client->liked_tracks());
+  ASSERT_TRUE(liked) << liked.error().chain();
+  const auto& tracks = liked->tracks;
+  ASSERT_EQ(tracks.size(), 3u);
+  EXPECT_EQ(tracks[2].id, 3u);
+  EXPECT_EQ(tracks[0].artist, samples::track(1).at("user").at("username").as_string());
+  EXPECT_EQ(liked->ids, (std::vector<std::uint64_t>{1, 2, 3}));
 
   const auto pages = server.requests("/users/7/likes");
   ASSERT_EQ(pages.size(), 2u);
@@ -43,9 +46,8 @@ TEST_F(SoundCloudReadsTest, LikesFollowCursorsAcrossPages) {
   EXPECT_EQ(server.requests("/me").size(), 1u);
   EXPECT_EQ(log.count("fetch_all_likes: 3 items across 2 page(s)"), 1u);
 
-  // The id is cached: ids need no second "/me".
-  auto ids = run(*core, client->liked_track_ids());
-  EXPECT_EQ(ids.value(), (std::vector<std::uint64_t>{1, 2, 3}));
+  // The id is cached: a second read needs no second "/me".
+  EXPECT_EQ(run(*core, client->liked_tracks()).value().ids, liked->ids);
   EXPECT_EQ(server.requests("/me").size(), 1u);
 }
 
@@ -54,9 +56,9 @@ TEST_F(SoundCloudReadsTest, LikesStopAfterFiftyPages) {
     return ScriptedResponse::json(likes_page({1}, next("more")));
   });
   LogCapture log;
-  auto items = run(*core, client->fetch_all_likes());
-  ASSERT_TRUE(items);
-  EXPECT_EQ(items->size(), 50u);
+  auto liked = run(*core, client->liked_tracks());
+  ASSERT_TRUE(liked);
+  EXPECT_EQ(liked->tracks.size(), 50u);
   EXPECT_EQ(server.requests("/users/7/likes").size(), 50u);
   EXPECT_EQ(log.count("fetch_all_likes: bailing after 50 pages"), 1u);
 }
@@ -72,9 +74,10 @@ TEST_F(SoundCloudReadsTest, EmptyPagesWithANextHrefDoNotEndPagingOrCountAsPages)
     return ScriptedResponse::json(likes_page({static_cast<std::uint64_t>(n + 1)}, more));
   });
   LogCapture log;
-  auto items = run(*core, client->fetch_all_likes());
-  ASSERT_TRUE(items) << items.error().chain();
-  EXPECT_EQ(items->size(), 50u);
+  auto liked = run(*core, client->liked_tracks());
+  ASSERT_TRUE(liked) << liked.error().chain();
+  EXPECT_EQ(liked->ids.size(), 50u);
+  EXPECT_EQ(liked->ids.back(), 74u);  // page 73, the 50th that carried a like
   EXPECT_EQ(server.requests("/users/7/likes").size(), 74u);
   EXPECT_EQ(log.count("fetch_all_likes: bailing after 50 pages"), 1u);
 
@@ -83,9 +86,9 @@ TEST_F(SoundCloudReadsTest, EmptyPagesWithANextHrefDoNotEndPagingOrCountAsPages)
   server.on("GET", "/users/7/likes", [this](const RecordedRequest&) {
     return ScriptedResponse::json(likes_page({}, next("more")));
   });
-  auto none = run(*core, client->fetch_all_likes());
+  auto none = run(*core, client->liked_tracks());
   ASSERT_TRUE(none);
-  EXPECT_TRUE(none->empty());
+  EXPECT_TRUE(none->tracks.empty());
   EXPECT_EQ(server.requests("/users/7/likes").size(), 50u);
 }
 
@@ -98,9 +101,9 @@ TEST_F(SoundCloudReadsTest, LikesStopAtAForeignNextHref) {
       return ScriptedResponse::json(likes_page({1, 2}, href));
     });
     LogCapture log;
-    auto items = run(*core, client->fetch_all_likes());
-    ASSERT_TRUE(items);
-    EXPECT_EQ(items->size(), 2u);  // what was read is kept
+    auto liked = run(*core, client->liked_tracks());
+    ASSERT_TRUE(liked);
+    EXPECT_EQ(liked->tracks.size(), 2u);  // what was read is kept
     EXPECT_EQ(server.requests("/users/7/likes").size(), 1u) << href;
     EXPECT_EQ(log.count("next_href not under api-v2 base: " + href), 1u);
   }
@@ -115,10 +118,11 @@ TEST_F(SoundCloudReadsTest, LikesSkipUnreadableElementsButFailOnBrokenPages) {
     return ScriptedResponse::json(
         dump(boost::json::object{{"collection", collection}, {"next_href", nullptr}}));
   });
-  auto items = run(*core, client->fetch_all_likes());
-  ASSERT_TRUE(items);
-  EXPECT_EQ(items->size(), 2u);  // the track like of 4 and the playlist like
-  EXPECT_EQ(run(*core, client->likes()).value().size(), 1u);
+  LogCapture log;
+  auto liked = run(*core, client->liked_tracks());
+  ASSERT_TRUE(liked);
+  EXPECT_EQ(liked->ids, (std::vector<std::uint64_t>{4}));  // the playlist like is not a track
+  EXPECT_EQ(log.count("fetch_all_likes: 2 items across 1 page(s)"), 1u);
 
   struct Row {
     ScriptedResponse answer;
@@ -135,7 +139,7 @@ TEST_F(SoundCloudReadsTest, LikesSkipUnreadableElementsButFailOnBrokenPages) {
   for (const auto& row : rows) {
     server.on("GET", "/users/7/likes",
               [answer = row.answer](const RecordedRequest&) { return answer; });
-    auto failed = run(*core, client->fetch_all_likes());
+    auto failed = run(*core, client->liked_tracks());
     ASSERT_FALSE(failed);
     EXPECT_TRUE(failed.error().chain().starts_with(row.error)) << failed.error().chain();
   }
@@ -146,9 +150,52 @@ TEST_F(SoundCloudReadsTest, AFailingLaterPageReturnsNothingPartial) {
     if (r.params()["offset"].empty()) return ScriptedResponse::json(likes_page({1, 2}, next("c")));
     return ScriptedResponse::json("{}", 401);
   });
-  auto items = run(*core, client->likes());
-  ASSERT_FALSE(items);
-  EXPECT_EQ(items.error().chain(), "user likes page 2: http error: status code 401 Unauthorized");
+  auto liked = run(*core, client->liked_tracks());
+  ASSERT_FALSE(liked);
+  EXPECT_EQ(liked.error().chain(), "user likes page 2: http error: status code 401 Unauthorized");
+}
+
+TEST_F(SoundCloudReadsTest, TheParsedPageDecidesWhereAHeadStartWasWrong) {
+  // The raw text's last "next_href" belongs to an element, not the page: the
+  // early request it starts is dropped and the page's own next one follows.
+  server.on("GET", "/users/7/likes", [this](const RecordedRequest& r) {
+    const auto offset = r.params()["offset"];
+    if (offset == "decoy") return ScriptedResponse::json(likes_page({99}));
+    if (!offset.empty()) return ScriptedResponse::json(likes_page({3}));
+    auto decoy = samples::track_like(2);
+    decoy["next_href"] = next("decoy");
+    boost::json::object page{{"next_href", next("real")},
+                             {"collection", boost::json::array{samples::track_like(1), decoy}}};
+    return ScriptedResponse::json(dump(page));
+  });
+  auto liked = run(*core, client->liked_tracks());
+  ASSERT_TRUE(liked) << liked.error().chain();
+  EXPECT_EQ(liked->ids, (std::vector<std::uint64_t>{1, 2, 3}));
+}
+
+TEST(NextPageGuessTest, TakesOnlyAPlainHrefOnTheApiHost) {
+  const std::string base = "https://api.example";
+  struct Row {
+    const char* body;
+    std::optional<std::string> path;
+  };
+  const Row rows[] = {
+      {R"({"collection":[],"next_href":"https://api.example/users/7/likes?offset=x"})",
+       "/users/7/likes?offset=x"},
+      {R"({"collection":[], "next_href" :  "https://api.example/a"})", "/a"},
+      {R"({"collection":[],"next_href":null})", std::nullopt},
+      {R"({"collection":[]})", std::nullopt},
+      // Escapes are left to the parser.
+      {R"({"next_href":"https:\/\/api.example\/a"})", std::nullopt},
+      {R"({"next_href":"https://api.example/a?x=1\u0026y=2"})", std::nullopt},
+      {R"({"next_href":"https://api.example.evil/a"})", std::nullopt},
+      {R"({"next_href":"https://elsewhere/a"})", std::nullopt},
+      {R"({"next_href":"https://api.example/a)", std::nullopt},  // cut short
+      {R"({"next_href")", std::nullopt},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(guess_next_page_path(row.body, base), row.path) << row.body;
+  }
 }
 
 TEST_F(SoundCloudReadsTest, RepostsTakeTrackIdsAndStopSilentlyAtForeignHrefs) {

@@ -122,6 +122,9 @@ Result<std::unique_ptr<Service>> Service::start(Options options) {
     server->new_task_queue = [threads] {
       return new httplib::ThreadPool(threads);
     };
+    // Answers leave at once instead of waiting for a delayed ACK to coalesce
+    // them, as the real service's front ends do.
+    server->set_tcp_nodelay(true);
     instrument(*server, *state, name);
 
     int port = options.base_port == 0 ? 0 : options.base_port + static_cast<int>(i);

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "next_page.hpp"
 #include "tolvena/core/api/soundcloud.hpp"
 #include "tolvena/log.hpp"
 #include "trackwire/models/convert.hpp"
@@ -88,39 +89,106 @@ asio::awaitable<Result<std::vector<Track>>> SoundCloud::stream() {
 
 namespace {
 
-// The path of the page after this one, from its "next_href"; nothing when
-// paging ends here. The rest must be a path on the API host: a prefix test
-// alone would also accept "https://api-host.example.net/..." as being under
-// the base.
-std::optional<std::string> next_page_path(const json::object& page, const std::string& api_base,
-                                          const Pager& pager) {
-  const json::value* next = page.if_contains("next_href");
-  if (next == nullptr || !next->is_string()) return std::nullopt;
-  const std::string_view href = next->get_string();
+// The path of `href` on the API host, or nothing. A prefix test alone would
+// also accept "https://api-host.example.net/..." as being under the base.
+std::optional<std::string> path_under(std::string_view href, const std::string& api_base) {
   if (href.size() < api_base.size() || !href.starts_with(api_base) ||
       !href.substr(api_base.size()).starts_with('/')) {
-    if (pager.warn_on_foreign_href) logger()->warn("next_href not under api-v2 base: {}", href);
     return std::nullopt;
   }
   return std::string(href.substr(api_base.size()));
 }
 
+// The path of the page after this one, from its "next_href"; nothing when
+// paging ends here.
+std::optional<std::string> next_page_path(const json::object& page, const std::string& api_base,
+                                          const Pager& pager) {
+  const json::value* next = page.if_contains("next_href");
+  if (next == nullptr || !next->is_string()) return std::nullopt;
+  auto path = path_under(next->get_string(), api_base);
+  if (!path && pager.warn_on_foreign_href) {
+    logger()->warn("next_href not under api-v2 base: {}", std::string_view(next->get_string()));
+  }
+  return path;
+}
+
+}  // namespace
+
+std::optional<std::string> guess_next_page_path(std::string_view body,
+                                                const std::string& api_base) {
+  // The service writes "next_href" after the collection, so it is looked
+  // for from the end. A guess is only a head start: the parsed page decides.
+  static constexpr std::string_view kKey = "\"next_href\"";
+  const auto key = body.rfind(kKey);
+  if (key == std::string_view::npos) return std::nullopt;
+  std::size_t at = key + kKey.size();
+  const auto skip_space = [&] {
+    while (at < body.size() &&
+           (body[at] == ' ' || body[at] == '\n' || body[at] == '\r' || body[at] == '\t')) {
+      ++at;
+    }
+  };
+  skip_space();
+  if (at >= body.size() || body[at] != ':') return std::nullopt;
+  ++at;
+  skip_space();
+  if (at >= body.size() || body[at] != '"') return std::nullopt;
+  const auto end = body.find('"', at + 1);
+  if (end == std::string_view::npos) return std::nullopt;
+  const auto href = body.substr(at + 1, end - at - 1);
+  // Escapes would need the parser; such a page waits for it.
+  if (href.find('\\') != std::string_view::npos) return std::nullopt;
+  return path_under(href, api_base);
+}
+
+namespace {
+
 constexpr Pager kLikesPager{"user likes page {}", "parsing /likes response",
                             "fetch_all_likes: bailing after 50 pages", true};
 
-// Calls `take` on every element of a page; a coroutine, so that it can run
-// while the next page is on its way.
+// What reading one page found: where paging goes next, or why it stops.
+struct PageRead {
+  std::optional<Error> error;
+  bool stop = false;
+  std::optional<std::string> next;
+};
+
+// Parses one page, decides on the next (the cap counts pages that carried
+// items: the service hides deleted and blocked tracks on read, so an empty
+// page may still have more after it; a run of empty pages as long as the cap
+// ends paging all the same) and calls `take` on every element. A coroutine,
+// so that it runs while the next page is on its way.
 template <class Take>
-asio::awaitable<void> take_page(const json::array* elements, Take* take) {
-  for (const auto& element : *elements) (*take)(element);
-  co_return;
+asio::awaitable<PageRead> read_page(const std::string* body, const std::string* api_base,
+                                    const Pager* pager, int* filled, int* empty_run, Take* take) {
+  // A page is read and dropped: its tree is freed at once, not walked.
+  auto doc = trackwire::parse_document(*body);
+  if (!doc) co_return PageRead{.error = Error(pager->parse_error, std::move(doc.error()))};
+  const json::object* root = doc->value().if_object();
+  const json::value* collection = root != nullptr ? root->if_contains("collection") : nullptr;
+  if (collection == nullptr || !collection->is_array()) co_return PageRead{.stop = true};
+  const json::array& elements = collection->get_array();
+  if (elements.empty()) {
+    ++*empty_run;
+  } else {
+    ++*filled;
+    *empty_run = 0;
+  }
+  auto next = next_page_path(*root, *api_base, *pager);
+  if (next && (*filled == kMaxPages || *empty_run == kMaxPages)) {
+    logger()->warn("{}", pager->bail_warning);
+    next.reset();
+  }
+  for (const auto& element : elements) (*take)(element);
+  co_return PageRead{.next = std::move(next)};
 }
 
 // Pages from `first_path` on, calling `take` on every collection element, in
 // order. Holds the request layer's read lock throughout. Returns the page
-// counter. Each next page is requested as soon as this one's "next_href" is
-// known, and this page's elements are read while it travels: the service's
-// time and ours overlap instead of adding up.
+// counter. The next page is asked for as soon as its "next_href" is seen in
+// the raw answer, before this page is parsed and read: the service's time
+// and ours overlap instead of adding up. The parsed page has the last word;
+// a head start it does not confirm is dropped.
 // `get` sends one GET through the client it is given.
 template <class Get, class Take>
 asio::awaitable<Result<int>> page_through(Locked<trackwire::SoundCloudClient>& client, Get get,
@@ -129,9 +197,6 @@ asio::awaitable<Result<int>> page_through(Locked<trackwire::SoundCloudClient>& c
   using namespace asio::experimental::awaitable_operators;
   auto guard = co_await client.lock.read();
   int page = 1;
-  // The cap counts pages that carried items: the service hides deleted and
-  // blocked tracks on read, so an empty page may still have more after it.
-  // A run of empty pages as long as the cap ends paging all the same.
   int filled = 0;
   int empty_run = 0;
   auto body = co_await get(client.value, path);
@@ -140,80 +205,33 @@ asio::awaitable<Result<int>> page_through(Locked<trackwire::SoundCloudClient>& c
       co_return std::unexpected(
           body.error().to_error(fmt::format(fmt::runtime(pager.page_error), page)));
     }
-    // A page is read and dropped: its tree is freed at once, not walked.
-    auto doc = trackwire::parse_document(*body);
-    if (!doc) co_return std::unexpected(Error(pager.parse_error, std::move(doc.error())));
-    const json::object* root = doc->value().if_object();
-    const json::value* collection = root != nullptr ? root->if_contains("collection") : nullptr;
-    if (collection == nullptr || !collection->is_array()) break;
-    const json::array* elements = &collection->get_array();
-    if (elements->empty()) {
-      ++empty_run;
+    const std::string current = std::move(*body);
+    // No head start where the cap may end paging: the count of requests
+    // stays exact.
+    const bool near_cap = filled == kMaxPages - 1 || empty_run == kMaxPages - 1;
+    auto guess = near_cap ? std::nullopt : guess_next_page_path(current, api_base);
+    PageRead read;
+    if (guess) {
+      // Built outside the co_await: GCC 12 may destroy temporaries of a
+      // co_await expression twice.
+      auto fetch_and_read = get(client.value, *guess) &&
+                            read_page(&current, &api_base, &pager, &filled, &empty_run, &take);
+      std::tie(body, read) = co_await std::move(fetch_and_read);
     } else {
-      ++filled;
-      empty_run = 0;
+      read = co_await read_page(&current, &api_base, &pager, &filled, &empty_run, &take);
     }
-
-    auto next = next_page_path(*root, api_base, pager);
-    if (next && (filled == kMaxPages || empty_run == kMaxPages)) {
-      logger()->warn("{}", pager.bail_warning);
-      next.reset();
+    if (read.error) co_return std::unexpected(std::move(*read.error));
+    if (read.stop || !read.next) break;
+    if (read.next != guess) {
+      if (guess) logger()->debug("next_href guess {} dropped for {}", *guess, *read.next);
+      body = co_await get(client.value, *read.next);
     }
-    if (!next) {
-      co_await take_page(elements, &take);
-      break;
-    }
-    // Built outside the co_await: GCC 12 may destroy temporaries of a
-    // co_await expression twice.
-    auto fetch_and_take = get(client.value, *next) && take_page(elements, &take);
-    body = co_await std::move(fetch_and_take);
     ++page;
   }
   co_return page;
 }
 
 }  // namespace
-
-asio::awaitable<Result<std::vector<trackwire::LikeItem>>> SoundCloud::fetch_all_likes() {
-  auto user = co_await me_id();
-  if (!user) co_return std::unexpected(std::move(user.error()));
-  std::vector<trackwire::LikeItem> items;
-  auto pages = co_await page_through(*service_client_, fresh_get(), hosts_.api_base,
-                                     fmt::format("/users/{}/likes?limit=200", *user), kLikesPager,
-                                     [&items](const json::value& element) {
-                                       // An element that does not read is skipped, not fatal.
-                                       if (auto item = trackwire::read_like_item(element)) {
-                                         items.push_back(std::move(*item));
-                                       }
-                                     });
-  if (!pages) co_return std::unexpected(std::move(pages.error()));
-  logger()->debug("fetch_all_likes: {} items across {} page(s)", items.size(), *pages);
-  co_return items;
-}
-
-asio::awaitable<Result<std::vector<Track>>> SoundCloud::likes() {
-  auto items = co_await fetch_all_likes();
-  if (!items) co_return std::unexpected(std::move(items.error()));
-  std::vector<Track> tracks;
-  tracks.reserve(items->size());
-  for (auto& item : *items) {
-    if (auto* like = std::get_if<trackwire::TrackLike>(&item)) {
-      tracks.push_back(Track::from_raw(std::move(like->track)));
-    }
-  }
-  co_return tracks;
-}
-
-asio::awaitable<Result<std::vector<std::uint64_t>>> SoundCloud::liked_track_ids() {
-  auto items = co_await fetch_all_likes();
-  if (!items) co_return std::unexpected(std::move(items.error()));
-  std::vector<std::uint64_t> ids;
-  ids.reserve(items->size());
-  for (const auto& item : *items) {
-    if (const auto* like = std::get_if<trackwire::TrackLike>(&item)) ids.push_back(like->track.id);
-  }
-  co_return ids;
-}
 
 asio::awaitable<Result<SoundCloud::LikedTracks>> SoundCloud::liked_tracks() {
   auto user = co_await me_id();

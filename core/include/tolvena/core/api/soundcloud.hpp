@@ -62,14 +62,11 @@ class SoundCloud {
   asio::awaitable<Result<MeInfo>> get_me_info();
   // The first page of the stream, tracks only, in order.
   asio::awaitable<Result<std::vector<Track>>> stream();
-  // Every like, paging through "next_href" (at most 50 pages).
-  asio::awaitable<Result<std::vector<trackwire::LikeItem>>> fetch_all_likes();
-  asio::awaitable<Result<std::vector<Track>>> likes();
-  asio::awaitable<Result<std::vector<std::uint64_t>>> liked_track_ids();
-  // What `likes` and `liked_track_ids` return, from one paging run: for a
-  // caller that needs both. Each page's likes are converted while the next
-  // page is on its way, and nothing else of them is kept. Fails as
-  // `fetch_all_likes` does.
+  // Every liked track and its id, in the service's order, paging through
+  // "next_href" (at most 50 pages that carry likes). Each page's likes are
+  // converted while the next page is on its way, and nothing else of them is
+  // kept; likes of playlists and elements that do not read are skipped. Any
+  // failing page fails the whole.
   struct LikedTracks {
     std::vector<Track> tracks;
     std::vector<std::uint64_t> ids;
