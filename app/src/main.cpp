@@ -20,6 +20,7 @@
 #include "process_entry.hpp"
 #include "qt_log.hpp"
 #include "single_instance.hpp"
+#include "startup_marks.hpp"
 #include "termination.hpp"
 #include "view_loads.hpp"
 #include "window_life.hpp"
@@ -96,6 +97,8 @@ int main(int argc, char** argv) {
   engine.load(QUrl(QStringLiteral("qrc:/Tolvena/qml/Main.qml")));
   if (engine.rootObjects().isEmpty()) return 1;
   life.set_window(qobject_cast<QWindow*>(engine.rootObjects().constFirst()));
+  note_startup(qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst()),
+               model.stream()->tracks());
 
   return app.exec();
 }

@@ -1,0 +1,269 @@
+"""The whole application as a person feels it, against references measured in
+the same run: start-up to the first frame (and to the stream's rows) with a
+restored 200-track queue and a signed-in keyring, against a minimal Qt Quick
+window; resident memory with 10,000 likes listed, against the same window;
+CPU while playing with the window shown and hidden, against
+`gst-launch-1.0 playbin` on the same stream. Run it inside the private
+desktop session the UI tests use (`./run bench` does):
+
+    e2e/ui/ui_session.sh python3 bench/app_bench.py --app build/release/app/tolvena \
+        --standin build/release/standin/tolvena-standin \
+        --minimal build/release/bench/minimal_window --work build/release/bench/app
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+import urllib.parse
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "e2e" / "ui"))
+
+import harness as h  # noqa: E402
+from harness import wait_for  # noqa: E402
+
+RUNS = 5
+LIKES = 10_000
+CPU_SECONDS = 15
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+
+# What every process here renders with: the same as the UI tests.
+RENDER_ENV = {"QT_QUICK_BACKEND": "software", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
+
+
+def memory_mib(pid):
+    """(resident, proportional) set size in MiB, from the kernel's rollup."""
+    rss = pss = 0
+    for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
+        if line.startswith("Rss:"):
+            rss = int(line.split()[1])
+        elif line.startswith("Pss:"):
+            pss = int(line.split()[1])
+    return rss / 1024, pss / 1024
+
+
+def largest_mappings(pid, count=10):
+    """Resident MiB by what is mapped (a library, the heap, anonymous memory),
+    largest first: where the memory is."""
+    sizes, name = {}, None
+    for line in Path(f"/proc/{pid}/smaps").read_text().splitlines():
+        parts = line.split()
+        if re.match(r"^[0-9a-f]+-[0-9a-f]+ ", line):
+            name = parts[5] if len(parts) > 5 else "[anonymous]"
+            name = os.path.basename(name) if name.startswith("/") else name
+        elif parts and parts[0] == "Rss:":
+            sizes[name] = sizes.get(name, 0) + int(parts[1])
+    top = sorted(sizes.items(), key=lambda kv: -kv[1])[:count]
+    return ", ".join(f"{n} {kb / 1024:.1f}" for n, kb in top)
+
+
+def cpu_seconds(pid):
+    """User and system time of every thread of `pid` so far."""
+    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLK_TCK
+
+
+def cpu_share(pid, seconds=CPU_SECONDS):
+    """CPU time over wall time, as a share of one core."""
+    c0, t0 = cpu_seconds(pid), time.monotonic()
+    time.sleep(seconds)
+    return (cpu_seconds(pid) - c0) / (time.monotonic() - t0)
+
+
+def ratio_line(label, ours, ref, unit, goal=None, slack=0.0):
+    ratio = ours / ref if ref else float("inf")
+    verdict = ""
+    if goal is not None:
+        met = ours <= goal * ref + slack
+        limit = f"{goal:.2f}x" + (f" + {slack:.0f} {unit}" if slack else "")
+        verdict = f", goal at most {limit}: {'met' if met else 'MISSED'}"
+    print(f"{label}: {ours:.1f} {unit} vs {ref:.1f} {unit}: {ratio:.2f}x{verdict}", flush=True)
+
+
+class Bench:
+    def __init__(self, args):
+        self.args = args
+        work = Path(args.work).resolve()
+        shutil.rmtree(work / "profiles", ignore_errors=True)
+        (work / "profiles").mkdir(parents=True, exist_ok=True)
+        self.work = work
+        h.CONFIG["app"] = str(Path(args.app).resolve())
+        self.s = h.Standin(str(Path(args.standin).resolve()), work / "standin-state",
+                           work / "standin.log").start()
+        self.s.admin("POST", "/catalogue",
+                     {"tracks": 12_000, "likes": LIKES, "hidden_per_mille": 0})
+        token = self.s.issue_token()
+        self.token, self.user_id = token["token"], token["user_id"]
+        self.app = h.App(self.s, work / "profiles" / "bench", name="bench",
+                         extra_env=RENDER_ENV)
+        self.app.write_token(self.token)
+        self.current = self.pick_long_playable_like()
+        self.write_queue()
+
+    def pick_long_playable_like(self):
+        """A liked track of at least 40 s whose first rendition is a whole
+        progressive one: both sides of the CPU figure play the same file."""
+        page = self.s.api(f"/users/{self.user_id}/likes", self.token, limit=200)
+        for item in page["collection"]:
+            t = item.get("track")
+            if not t or t["duration"] < 40_000:
+                continue
+            codings = t["media"]["transcodings"]
+            if codings and codings[0]["format"]["protocol"] == "progressive" \
+                    and not codings[0]["snipped"]:
+                return t
+        raise RuntimeError("no liked track of 40 s with a progressive rendition first")
+
+    def write_queue(self):
+        if not hasattr(self, "liked_ids"):
+            likes = self.s.api(f"/users/{self.user_id}/likes", self.token, limit=250)
+            self.liked_ids = [it["track"]["id"] for it in likes["collection"] if it.get("track")]
+        ids = [self.current["id"]] + [i for i in self.liked_ids if i != self.current["id"]][:199]
+        self.app.config_dir.mkdir(parents=True, exist_ok=True)
+        self.app.state_file.write_text(json.dumps({
+            "queue_ids": ids, "current_index": 0, "current_track_id": ids[0], "pos_ms": 0}))
+        self.queue_len = len(ids)
+
+    def stream_url(self):
+        t = self.s.api(f"/tracks/{self.current['id']}", self.token)
+        coding = t["media"]["transcodings"][0]
+        return self.s.api(coding["url"], self.token,
+                          track_authorization=t["track_authorization"])["url"]
+
+    def log_mark(self, text):
+        found = re.search(text + r" ([0-9.]+) ms", self.app.log_path().read_text(errors="replace"))
+        return float(found.group(1)) if found else None
+
+    # ---- start-up
+
+    def app_startup(self):
+        self.app.start(wait_window=False)
+        rows = wait_for(lambda: self.log_mark("startup: stream rows shown"),
+                        "the stream's rows", timeout=60, on_fail=self.app.log_tail)
+        frame = self.log_mark("startup: first frame")
+        self.app.stop()
+        self.write_queue()  # as it was: the stop saved the same queue
+        return frame, rows
+
+    def minimal_startup(self, *flags):
+        env = dict(os.environ, **RENDER_ENV)
+        p = subprocess.Popen([self.args.minimal, *flags], env=env, stdout=subprocess.PIPE,
+                             text=True)
+        try:
+            line = p.stdout.readline()
+            found = re.search(r"first frame ([0-9.]+) ms", line)
+            if not found:
+                raise RuntimeError(f"the minimal window printed {line!r}")
+            return float(found.group(1)), p
+        except BaseException:
+            p.kill()
+            raise
+
+    def startup(self):
+        self.app_startup()  # the keyring migration, caches
+        self.minimal_startup()[1].kill()
+        app_frames, app_rows, ref, shared = [], [], [], []
+        for _ in range(RUNS):
+            frame, rows = self.app_startup()
+            app_frames.append(frame)
+            app_rows.append(rows)
+            for flags, into in (((), ref), (("--share-opengl-contexts",), shared)):
+                ms, p = self.minimal_startup(*flags)
+                p.kill()
+                p.wait()
+                into.append(ms)
+        print(f"start-up runs (ms): app first frame {app_frames}, stream rows {app_rows}, "
+              f"minimal window {ref}, minimal window with the shared OpenGL context {shared}")
+        ratio_line(f"start-up to the first frame, {self.queue_len}-track queue restored, "
+                   "signed in (median)", statistics.median(app_frames),
+                   statistics.median(ref), "ms", goal=2.0)
+        ratio_line("start-up until the stream shows its rows (median), against the minimal "
+                   "window's first frame", statistics.median(app_rows),
+                   statistics.median(ref), "ms")
+
+    # ---- memory and CPU, in one run of the app
+
+    def memory_and_cpu(self):
+        app = self.app.start()
+        app.go("Likes")
+        wait_for(lambda: re.search(r"fetch_all_likes: \d+ items across",
+                                   app.log_path().read_text(errors="replace")),
+                 "the likes to load", timeout=120, on_fail=app.log_tail)
+        app.list_rows("Likes", minimum=5)
+        time.sleep(5)  # idle: artwork fetched, caches settled
+        rss, pss = memory_mib(app.proc.pid)
+        print(f"app resident MiB by mapping: {largest_mappings(app.proc.pid)}")
+        _, p = self.minimal_startup()
+        time.sleep(5)
+        ref_rss, ref_pss = memory_mib(p.pid)
+        print(f"minimal window resident MiB by mapping: {largest_mappings(p.pid)}")
+        p.kill()
+        p.wait()
+        _, p = self.minimal_startup("--share-opengl-contexts")
+        time.sleep(5)
+        shared_rss, _ = memory_mib(p.pid)
+        p.kill()
+        p.wait()
+        print(f"the minimal window with the shared OpenGL context: {shared_rss:.1f} MiB resident")
+        print(f"memory: app {rss:.1f} MiB resident, {pss:.1f} MiB proportional; minimal "
+              f"window {ref_rss:.1f} MiB resident, {ref_pss:.1f} MiB proportional")
+        ratio_line(f"resident memory idle, {LIKES:,} likes listed", rss, ref_rss, "MiB",
+                   goal=1.5, slack=25)
+        ratio_line(f"proportional set size idle, {LIKES:,} likes listed", pss, ref_pss, "MiB")
+
+        h.mpris("play", check=True)
+        wait_for(lambda: (h.now_playing() or {}).get("status") == "Playing",
+                 "the restored track to play", on_fail=app.log_tail)
+        time.sleep(2)
+        visible = cpu_share(app.proc.pid)
+        h.x11().close_windows_of(app.proc.pid)
+        time.sleep(2)
+        hidden = cpu_share(app.proc.pid)
+        playing = (h.now_playing() or {}).get("status") == "Playing"
+        app.stop()
+        if not playing:
+            raise RuntimeError("the track stopped before the CPU was measured")
+
+        gst = subprocess.Popen(["gst-launch-1.0", "-q", "playbin", f"uri={self.stream_url()}",
+                                "audio-sink=fakesink sync=true"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(2)
+            ref = cpu_share(gst.pid)
+        finally:
+            gst.kill()
+            gst.wait()
+        unit = "% of a core"
+        ratio_line("CPU while playing, window shown with the position ticking",
+                   100 * visible, 100 * ref, unit, goal=2.0)
+        ratio_line("CPU while playing, window hidden", 100 * hidden, 100 * ref, unit, goal=1.2)
+
+    def stop(self):
+        self.app.stop()
+        self.s.stop()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--standin", required=True)
+    parser.add_argument("--minimal", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    bench = Bench(args)
+    try:
+        bench.startup()
+        bench.memory_and_cpu()
+    finally:
+        bench.stop()
+
+
+if __name__ == "__main__":
+    main()
