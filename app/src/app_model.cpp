@@ -89,6 +89,7 @@ AppModel::AppModel(Clock& clock, QObject* parent)
   });
 
   connect(player_.get(), &PlayerBridge::stored, this, &AppModel::on_player_state);
+  connect(queue_.get(), &QueueBridge::navigationChanged, this, &AppModel::push_queue_moves);
   connect(auth_.get(), &AuthBridge::authedChanged, this, &AppModel::on_authed_changed);
   connect(library_.get(), &LibraryBridge::playlistsStored, this, &AppModel::sectionTitleChanged);
 
@@ -117,6 +118,11 @@ void AppModel::attach_now_playing(std::shared_ptr<NowPlayingBackend> now_playing
       [weak = weak_, this] { weak->post([this] { Q_EMIT raiseRequested(); }); });
   now_playing_->attach(media_sink_);
   push_now_playing();
+  push_queue_moves();
+}
+
+void AppModel::push_queue_moves() {
+  if (now_playing_) now_playing_->set_queue_moves(queue_->hasNext(), queue_->hasPrevious());
 }
 
 QString AppModel::sectionTitle() const {

@@ -136,6 +136,8 @@ class AppModel : public QObject {
   void advance_forward();
   void step_and_play(std::optional<std::uint32_t> index);
   void push_now_playing();
+  // What the queue allows the desktop's next and previous controls.
+  void push_queue_moves();
   void attach_now_playing(std::shared_ptr<NowPlayingBackend> now_playing);
   // The queued track at `index`, checked against the cached queue.
   std::optional<std::uint64_t> queued_id(std::uint32_t index) const;

@@ -541,6 +541,16 @@ def mpris(*args, check=False):
     return r.stdout.strip() if r.returncode == 0 else None
 
 
+def mpris_can(what):
+    """One of the player's Can* properties (CanGoNext, CanPlay...) as the
+    desktop reads it."""
+    r = subprocess.run(["gdbus", "call", "--session", "--dest", mpris_name(), "--object-path",
+                        "/org/mpris/MediaPlayer2", "--method",
+                        "org.freedesktop.DBus.Properties.Get", "org.mpris.MediaPlayer2.Player",
+                        what], capture_output=True, text=True, timeout=10, check=True)
+    return "true" in r.stdout
+
+
 def now_playing():
     """(status, title, artist, position seconds) as the desktop sees it, or None."""
     out = mpris("metadata", "--format",

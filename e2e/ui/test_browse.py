@@ -54,6 +54,10 @@ class Browse(h.UiCase):
         self.assertTrue(h.is_selected(queue[2]), "the queue does not mark the third row playing")
         for name in ("Previous", "Next"):
             self.assertTrue(h.is_enabled(app.button(name)), f"{name} is disabled mid-queue")
+        # The desktop's media controls offer the same moves.
+        wait_for(lambda: h.mpris_can("CanGoNext") and h.mpris_can("CanGoPrevious"),
+                 "MPRIS to offer next and previous mid-queue", on_fail=app.log_tail)
+        self.assertTrue(h.mpris_can("CanSeek"))
 
     def test_like_from_a_row_reaches_the_service_and_unlike_undoes_it(self):
         app, s = self.app, self.s

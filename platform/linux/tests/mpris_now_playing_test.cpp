@@ -97,6 +97,7 @@ TEST_F(MprisTest, PlayerctlSeesTheTrackAndStatus) {
 
 TEST_F(MprisTest, PlayerctlCommandsArriveAsMediaCommands) {
   show(42, 200'000, 5'000);
+  now_playing->set_queue_moves(true, true);  // playerctl asks before it moves
   struct Row {
     const char* args;
     MediaCommand expected;
@@ -119,6 +120,44 @@ TEST_F(MprisTest, PlayerctlCommandsArriveAsMediaCommands) {
     EXPECT_EQ(commands->values().back(), row.expected) << row.args;
     EXPECT_EQ(commands->values().size(), before + 1) << row.args;
   }
+}
+
+TEST_F(MprisTest, WhatTheControlsMayDoFollowsTheTrackAndTheQueue) {
+  auto can = [this](const char* name) {
+    auto v = property(name);
+    EXPECT_TRUE(v) << name;
+    return v && g_variant_get_boolean(v.get());
+  };
+  const char* names[] = {"CanPlay", "CanPause", "CanSeek", "CanGoNext", "CanGoPrevious"};
+  auto all = [&] {
+    std::vector<bool> out;
+    for (const char* n : names) out.push_back(can(n));
+    return out;
+  };
+  using V = std::vector<bool>;
+  EXPECT_EQ(all(), (V{false, false, false, false, false}));  // nothing to play
+  EXPECT_TRUE(can("CanControl"));
+
+  SignalRecorder signals(client, kPath);
+  now_playing->set_track(track(8));
+  EXPECT_EQ(all(), (V{true, true, false, false, false}));  // no length yet: no seeking
+  now_playing->set_duration_ms(90'000);
+  now_playing->set_queue_moves(true, false);  // the first of a queue
+  EXPECT_EQ(all(), (V{true, true, true, true, false}));
+  EXPECT_TRUE(signals.wait_for_any(
+      [](const Signal& s) {
+        if (s.member != "PropertiesChanged") return false;
+        glib::VariantPtr changed(g_variant_get_child_value(s.parameters.get(), 1));
+        glib::VariantPtr next(g_variant_lookup_value(changed.get(), "CanGoNext", nullptr));
+        return next && g_variant_get_boolean(next.get());
+      },
+      3s));
+  now_playing->set_queue_moves(false, true);  // the last
+  EXPECT_EQ(all(), (V{true, true, true, false, true}));
+  EXPECT_NE(run_command("playerctl -p tolvena next 2>&1").first, 0);  // greyed out
+
+  now_playing->clear_track();
+  EXPECT_EQ(all(), (V{false, false, false, false, true}));
 }
 
 TEST_F(MprisTest, SeekAndSetPositionBecomeAbsoluteSeeks) {

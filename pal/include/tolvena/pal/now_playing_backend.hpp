@@ -21,6 +21,9 @@ class NowPlayingBackend {
   virtual void set_position_ms(std::uint64_t ms) = 0;
   virtual void set_duration_ms(std::uint64_t ms) = 0;
   virtual void set_volume(double volume) = 0;
+  // Whether the queue has a playable track after and before the current one,
+  // so the desktop's controls can grey out a move that would do nothing.
+  virtual void set_queue_moves(bool can_go_next, bool can_go_previous) = 0;
   // Removes the now-playing information entirely.
   virtual void clear_track() = 0;
   // Called on the backend's own thread when the desktop asks to bring the

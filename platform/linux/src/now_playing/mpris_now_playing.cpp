@@ -47,6 +47,7 @@ class Mpris final : public MprisNowPlaying, public std::enable_shared_from_this<
   void set_position_ms(std::uint64_t ms) override;
   void set_duration_ms(std::uint64_t ms) override;
   void set_volume(double volume) override;
+  void set_queue_moves(bool can_go_next, bool can_go_previous) override;
   void clear_track() override;
   void set_raise_handler(std::function<void()> handler) override;
   std::string bus_name() const override;
@@ -455,6 +456,15 @@ void Mpris::set_volume(double volume) {
   {
     std::lock_guard lock(mutex_);
     if (!std::isnan(volume)) shown_.volume = std::clamp(volume, 0.0, 1.0);
+  }
+  publish();
+}
+
+void Mpris::set_queue_moves(bool can_go_next, bool can_go_previous) {
+  {
+    std::lock_guard lock(mutex_);
+    shown_.can_go_next = can_go_next;
+    shown_.can_go_previous = can_go_previous;
   }
   publish();
 }

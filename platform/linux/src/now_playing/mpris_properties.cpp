@@ -116,11 +116,18 @@ glib::VariantPtr player_property(const Shown& shown, const std::string& name) {
   if (name == "Rate" || name == "MinimumRate" || name == "MaximumRate") {
     return sunk(g_variant_new_double(1.0));
   }
-  if (name == "CanSeek") return sunk(g_variant_new_boolean(shown.track.has_value()));
-  if (name == "CanGoNext" || name == "CanGoPrevious" || name == "CanPlay" || name == "CanPause" ||
-      name == "CanControl") {
-    return sunk(g_variant_new_boolean(TRUE));
+  // What the desktop's controls may offer: play, pause and seek need a track
+  // (seeking also its length), next and previous a track to move to.
+  // CanControl stays true: clients may read it once.
+  if (name == "CanSeek") {
+    return sunk(g_variant_new_boolean(shown.track.has_value() && shown.duration_ms > 0));
   }
+  if (name == "CanPlay" || name == "CanPause") {
+    return sunk(g_variant_new_boolean(shown.track.has_value()));
+  }
+  if (name == "CanGoNext") return sunk(g_variant_new_boolean(shown.can_go_next));
+  if (name == "CanGoPrevious") return sunk(g_variant_new_boolean(shown.can_go_previous));
+  if (name == "CanControl") return sunk(g_variant_new_boolean(TRUE));
   return {};
 }
 

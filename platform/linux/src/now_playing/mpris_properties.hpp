@@ -29,6 +29,8 @@ struct Shown {
   std::uint64_t duration_ms = 0;
   bool playing = false;
   double volume = 1.0;
+  bool can_go_next = false;
+  bool can_go_previous = false;
   std::optional<std::filesystem::path> artwork_file;
 };
 
