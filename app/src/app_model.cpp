@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQmlEngine>
+#include <cstdlib>
+#include <string_view>
 
 #include "links.hpp"
 #include "tolvena/core/viewmodel/library.hpp"
@@ -103,6 +105,7 @@ AppModel::AppModel(Clock& clock, QObject* parent)
     // the lane drains at exit.
     connect(app, &QCoreApplication::aboutToQuit, this, [this] {
       if (auto vm = player_->vm()) io_lane_.run([vm] { vm->flush_settings(); });
+      hold_idle_inhibition(false);
     });
   }
 }
@@ -119,6 +122,18 @@ void AppModel::attach_now_playing(std::shared_ptr<NowPlayingBackend> now_playing
   now_playing_->attach(media_sink_);
   push_now_playing();
   push_queue_moves();
+}
+
+void AppModel::hold_idle_inhibition(bool playing) {
+  if (playing == idle_inhibited_) return;
+  idle_inhibited_ = playing;
+  // TOLVENA_IDLE_INHIBIT=0 leaves the desktop's idle alone.
+  static const bool wanted = [] {
+    const char* v = std::getenv("TOLVENA_IDLE_INHIBIT");
+    return v == nullptr || std::string_view(v) != "0";
+  }();
+  if (!wanted) return;
+  bus_lane_.run([inhibitor = idle_inhibitor_, playing] { inhibitor->set_inhibited(playing); });
 }
 
 void AppModel::push_queue_moves() {
@@ -346,6 +361,7 @@ void AppModel::on_authed_changed() {
 
 void AppModel::on_player_state(const PlayerState& s) {
   push_now_playing();
+  hold_idle_inhibition(s.playing);
 
   // Save on every change of the current track, to or from none included.
   const std::optional<std::uint64_t> id = s.current ? std::optional(s.current->id) : std::nullopt;

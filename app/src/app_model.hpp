@@ -24,6 +24,7 @@
 #include "search_bridge.hpp"
 #include "tolvena/core/core.hpp"
 #include "tolvena/core/playback_restore.hpp"
+#include "tolvena/pal/factories.hpp"
 #include "tolvena/pal/now_playing_backend.hpp"
 #include "track_flags.hpp"
 #include "update_bridge.hpp"
@@ -138,6 +139,8 @@ class AppModel : public QObject {
   void push_now_playing();
   // What the queue allows the desktop's next and previous controls.
   void push_queue_moves();
+  // Keeps the desktop awake while playing; the D-Bus work runs on the bus lane.
+  void hold_idle_inhibition(bool playing);
   void attach_now_playing(std::shared_ptr<NowPlayingBackend> now_playing);
   // The queued track at `index`, checked against the cached queue.
   std::optional<std::uint64_t> queued_id(std::uint32_t index) const;
@@ -170,6 +173,8 @@ class AppModel : public QObject {
   std::uint64_t error_gen_ = 0;
   std::unique_ptr<Timer> error_timer_;
   std::shared_ptr<NowPlayingBackend> now_playing_;
+  std::shared_ptr<IdleInhibitor> idle_inhibitor_ = make_idle_inhibitor();  // makes no calls
+  bool idle_inhibited_ = false;
   std::shared_ptr<MediaCommandSink> media_sink_;
   std::shared_ptr<PlaybackRestoreObserver> restore_observer_;
   std::unique_ptr<Timer> save_timer_;

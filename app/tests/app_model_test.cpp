@@ -154,6 +154,31 @@ class AppModelTest : public QObject {
     QVERIFY(f.log.starting_with("start(2)").empty());
   }
 
+  void the_desktop_is_kept_awake_only_while_playing() {
+    Fixture f;
+    const auto inhibitor = tolvena::testing::last_idle_inhibitor();
+    QVERIFY(inhibitor != nullptr);
+    auto play = [&](bool playing) {
+      f.backend()->emit(player_event::stateChanged{playing});
+      QTRY_COMPARE(f.app->player()->playing(), playing);
+      f.app->drainBackgroundWork();
+    };
+    f.backend()->emit(player_event::trackChanged{track(1)});
+    play(true);
+    QVERIFY(inhibitor->inhibited());
+    f.backend()->emit(player_event::position{5'000});  // ticks change nothing
+    f.settle();
+    play(false);
+    QVERIFY(!inhibitor->inhibited());
+    play(true);
+    QCOMPARE(inhibitor->changes(), 3);
+    // Quitting gives it back.
+    QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit",
+                                      Qt::DirectConnection));
+    f.app->drainBackgroundWork();
+    QVERIFY(!inhibitor->inhibited());
+  }
+
   void the_system_play_command_is_a_toggle() {
     Fixture f;
     f.app->handleMediaCommand(media_command::play{});

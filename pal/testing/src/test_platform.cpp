@@ -182,6 +182,32 @@ std::shared_ptr<RecordingPlayerBackend> last_player_backend() {
   return g_last_backend.lock();
 }
 
+void RecordingIdleInhibitor::set_inhibited(bool inhibited) {
+  std::lock_guard lock(mutex_);
+  if (inhibited_ != inhibited) ++changes_;
+  inhibited_ = inhibited;
+}
+
+bool RecordingIdleInhibitor::inhibited() const {
+  std::lock_guard lock(mutex_);
+  return inhibited_;
+}
+
+int RecordingIdleInhibitor::changes() const {
+  std::lock_guard lock(mutex_);
+  return changes_;
+}
+
+namespace {
+std::mutex g_inhibitor_mutex;
+std::weak_ptr<RecordingIdleInhibitor> g_last_inhibitor;
+}  // namespace
+
+std::shared_ptr<RecordingIdleInhibitor> last_idle_inhibitor() {
+  std::lock_guard lock(g_inhibitor_mutex);
+  return g_last_inhibitor.lock();
+}
+
 }  // namespace tolvena::testing
 
 namespace tolvena {
@@ -203,6 +229,13 @@ std::shared_ptr<KeychainBackend> make_keychain_backend() {
 
 std::shared_ptr<Notifications> make_notifications() {
   return std::make_shared<testing::SilentNotifications>();
+}
+
+std::shared_ptr<IdleInhibitor> make_idle_inhibitor() {
+  auto inhibitor = std::make_shared<testing::RecordingIdleInhibitor>();
+  std::lock_guard lock(testing::g_inhibitor_mutex);
+  testing::g_last_inhibitor = inhibitor;
+  return inhibitor;
 }
 
 }  // namespace tolvena

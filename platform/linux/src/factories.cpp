@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "tolvena/platform/desktop_idle_inhibitor.hpp"
 #include "tolvena/platform/desktop_notifications.hpp"
 #include "tolvena/platform/gstreamer_backend.hpp"
 #include "tolvena/platform/linux_keychain.hpp"
@@ -52,6 +53,10 @@ std::shared_ptr<KeychainBackend> make_keychain_backend() {
 
 std::shared_ptr<Notifications> make_notifications() {
   return std::make_shared<platform::DesktopNotifications>();
+}
+
+std::shared_ptr<IdleInhibitor> make_idle_inhibitor() {
+  return std::make_shared<platform::DesktopIdleInhibitor>();
 }
 
 }  // namespace tolvena

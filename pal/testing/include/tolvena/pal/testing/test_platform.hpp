@@ -94,6 +94,22 @@ class SilentNowPlaying : public NowPlayingBackend {
   std::shared_ptr<MediaCommandSink> sink_;
 };
 
+// Keeps what it was told last and how often the held state changed.
+class RecordingIdleInhibitor : public IdleInhibitor {
+ public:
+  void set_inhibited(bool inhibited) override;
+  bool inhibited() const;
+  int changes() const;
+
+ private:
+  mutable std::mutex mutex_;
+  bool inhibited_ = false;
+  int changes_ = 0;
+};
+
+// The inhibitor most recently made by `make_idle_inhibitor`.
+std::shared_ptr<RecordingIdleInhibitor> last_idle_inhibitor();
+
 class SilentNotifications : public Notifications {
  public:
   void show(const std::string&, const std::string&, const std::optional<std::string>&) override {}
