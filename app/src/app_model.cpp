@@ -124,6 +124,20 @@ void AppModel::attach_now_playing(std::shared_ptr<NowPlayingBackend> now_playing
   push_queue_moves();
 }
 
+void AppModel::notify_track_start(const PlayerState& s) {
+  if (!s.playing || !s.current || s.current->id == started_track_id_) return;
+  started_track_id_ = s.current->id;
+  // TOLVENA_NOTIFY=0 turns them off.
+  static const bool wanted = [] {
+    const char* v = std::getenv("TOLVENA_NOTIFY");
+    return v == nullptr || std::string_view(v) != "0";
+  }();
+  // Whoever looks at the window sees the track there already.
+  if (!wanted || QGuiApplication::applicationState() == Qt::ApplicationActive) return;
+  bus_lane_.run(
+      [notifications = notifications_, track = *s.current] { notifications->show_track(track); });
+}
+
 void AppModel::hold_idle_inhibition(bool playing) {
   if (playing == idle_inhibited_) return;
   idle_inhibited_ = playing;
@@ -362,6 +376,7 @@ void AppModel::on_authed_changed() {
 void AppModel::on_player_state(const PlayerState& s) {
   push_now_playing();
   hold_idle_inhibition(s.playing);
+  notify_track_start(s);
 
   // Save on every change of the current track, to or from none included.
   const std::optional<std::uint64_t> id = s.current ? std::optional(s.current->id) : std::nullopt;

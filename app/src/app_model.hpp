@@ -141,6 +141,9 @@ class AppModel : public QObject {
   void push_queue_moves();
   // Keeps the desktop awake while playing; the D-Bus work runs on the bus lane.
   void hold_idle_inhibition(bool playing);
+  // A desktop notification when a new track starts while the window is
+  // hidden or not focused.
+  void notify_track_start(const PlayerState& s);
   void attach_now_playing(std::shared_ptr<NowPlayingBackend> now_playing);
   // The queued track at `index`, checked against the cached queue.
   std::optional<std::uint64_t> queued_id(std::uint32_t index) const;
@@ -175,6 +178,8 @@ class AppModel : public QObject {
   std::shared_ptr<NowPlayingBackend> now_playing_;
   std::shared_ptr<IdleInhibitor> idle_inhibitor_ = make_idle_inhibitor();  // makes no calls
   bool idle_inhibited_ = false;
+  std::shared_ptr<Notifications> notifications_ = make_notifications();  // makes no calls
+  std::optional<std::uint64_t> started_track_id_;  // the last track seen starting
   std::shared_ptr<MediaCommandSink> media_sink_;
   std::shared_ptr<PlaybackRestoreObserver> restore_observer_;
   std::unique_ptr<Timer> save_timer_;

@@ -179,6 +179,27 @@ class AppModelTest : public QObject {
     QVERIFY(!inhibitor->inhibited());
   }
 
+  void a_track_that_starts_unwatched_is_notified_once() {
+    Fixture f;
+    const auto notifications = tolvena::testing::last_notifications();
+    QVERIFY(notifications != nullptr);
+    QVERIFY(QGuiApplication::applicationState() != Qt::ApplicationActive);  // no window here
+    auto start = [&](std::uint64_t id) {
+      f.backend()->emit(player_event::trackChanged{track(id)});
+      f.backend()->emit(player_event::stateChanged{true});
+      QTRY_VERIFY(f.app->player()->playing() && f.app->player()->currentId() == id);
+      f.app->drainBackgroundWork();
+    };
+    start(1);
+    f.backend()->emit(player_event::stateChanged{false});  // a pause and a resume
+    f.backend()->emit(player_event::stateChanged{true});
+    f.backend()->emit(player_event::position{4'000});
+    f.settle();
+    start(2);
+    using Titles = std::vector<std::string>;
+    QCOMPARE(notifications->tracks_shown(), (Titles{"track 1", "track 2"}));
+  }
+
   void the_system_play_command_is_a_toggle() {
     Fixture f;
     f.app->handleMediaCommand(media_command::play{});

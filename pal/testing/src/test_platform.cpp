@@ -198,10 +198,27 @@ int RecordingIdleInhibitor::changes() const {
   return changes_;
 }
 
+void SilentNotifications::show_track(const TrackInfo& track) {
+  std::lock_guard lock(mutex_);
+  tracks_shown_.push_back(track.title);
+}
+
+std::vector<std::string> SilentNotifications::tracks_shown() const {
+  std::lock_guard lock(mutex_);
+  return tracks_shown_;
+}
+
 namespace {
+std::mutex g_notifications_mutex;
+std::weak_ptr<SilentNotifications> g_last_notifications;
 std::mutex g_inhibitor_mutex;
 std::weak_ptr<RecordingIdleInhibitor> g_last_inhibitor;
 }  // namespace
+
+std::shared_ptr<SilentNotifications> last_notifications() {
+  std::lock_guard lock(g_notifications_mutex);
+  return g_last_notifications.lock();
+}
 
 std::shared_ptr<RecordingIdleInhibitor> last_idle_inhibitor() {
   std::lock_guard lock(g_inhibitor_mutex);
@@ -228,7 +245,10 @@ std::shared_ptr<KeychainBackend> make_keychain_backend() {
 }
 
 std::shared_ptr<Notifications> make_notifications() {
-  return std::make_shared<testing::SilentNotifications>();
+  auto notifications = std::make_shared<testing::SilentNotifications>();
+  std::lock_guard lock(testing::g_notifications_mutex);
+  testing::g_last_notifications = notifications;
+  return notifications;
 }
 
 std::shared_ptr<IdleInhibitor> make_idle_inhibitor() {

@@ -1,8 +1,12 @@
 // Notifications with and without a notification server on the session bus.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
+
 #include "bus_support.hpp"
 #include "glib/loop_thread.hpp"
+#include "media_server.hpp"
 #include "recorders.hpp"
 #include "tolvena/pal/factories.hpp"
 #include "tolvena/platform/desktop_notifications.hpp"
@@ -16,6 +20,9 @@ struct Notification {
   std::string icon;
   std::string summary;
   std::string body;
+  guint32 replaces = 0;
+  std::string image;  // the "image-path" hint
+  bool transient = false;
 };
 
 // A minimal notification server: takes the well-known name and records Notify.
@@ -38,10 +45,21 @@ class NotificationServer : public Recorder<Notification> {
             [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
                GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
               const gchar *app = nullptr, *icon = nullptr, *summary = nullptr, *body = nullptr;
-              g_variant_get(parameters, "(&su&s&s&s@as@a{sv}i)", &app, nullptr, &icon, &summary,
-                            &body, nullptr, nullptr, nullptr);
-              static_cast<NotificationServer*>(self)->add({icon, summary, body});
-              g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", 1U));
+              guint32 replaces = 0;
+              GVariant* hints = nullptr;
+              g_variant_get(parameters, "(&su&s&s&s@as@a{sv}i)", &app, &replaces, &icon, &summary,
+                            &body, nullptr, &hints, nullptr);
+              Notification n{icon, summary, body, replaces, {}, false};
+              const gchar* image = nullptr;
+              if (g_variant_lookup(hints, "image-path", "&s", &image)) n.image = image;
+              gboolean transient = FALSE;
+              if (g_variant_lookup(hints, "transient", "b", &transient)) n.transient = transient;
+              g_variant_unref(hints);
+              auto* server = static_cast<NotificationServer*>(self);
+              server->add(n);
+              // A replaced notification keeps its id; a new one gets the next.
+              const guint32 id = replaces != 0 ? replaces : ++server->next_id_;
+              g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", id));
             },
         .get_property = nullptr,
         .set_property = nullptr,
@@ -59,6 +77,7 @@ class NotificationServer : public Recorder<Notification> {
 
  private:
   const BusClient& client_;
+  std::atomic<guint32> next_id_{40};
   glib::NodeInfoPtr node_;
   glib::LoopThread loop_{"test-notify"};
   guint id_ = 0;
@@ -86,6 +105,38 @@ TEST(NotificationsTest, AServerOnTheBusShowsThem) {
   EXPECT_EQ(shown[0].icon, "emblem-favorite");
   EXPECT_EQ(shown[1].icon, "");
   EXPECT_TRUE(logs.records().empty());
+}
+
+TEST(NotificationsTest, EachTrackReplacesTheLastWithItsArtwork) {
+  BusClient client;
+  NotificationServer server(client);
+  MediaServer media(media_dir());
+  auto track = [&](std::uint64_t id, std::optional<std::string> art) {
+    TrackInfo t;
+    t.id = id;
+    t.title = "Night Drive " + std::to_string(id);
+    t.artist = "Ana Ruiz";
+    t.artworkUrl = std::move(art);
+    return t;
+  };
+  auto notifications = make_notifications();
+  notifications->show("Update", "Version 2", std::nullopt);  // not a track: left alone
+  notifications->show_track(track(1, media.url("art-large.png")));
+  notifications->show_track(track(2, std::nullopt));
+  ASSERT_TRUE(server.wait_for([](const auto& ns) { return ns.size() == 3; }, 3s));
+  const auto shown = server.values();
+  EXPECT_EQ(shown[1].summary, "Night Drive 1");
+  EXPECT_EQ(shown[1].body, "Ana Ruiz");
+  EXPECT_EQ(shown[1].replaces, 0u);
+  EXPECT_TRUE(shown[1].transient);
+  // The large rendition, cached as a local file.
+  ASSERT_TRUE(shown[1].image.starts_with("file://")) << shown[1].image;
+  EXPECT_TRUE(std::filesystem::exists(shown[1].image.substr(7)));
+  EXPECT_EQ(std::filesystem::path(shown[1].image).extension(), ".png");
+  EXPECT_EQ(shown[2].summary, "Night Drive 2");
+  EXPECT_EQ(shown[2].replaces, 42u);  // the first track's, not the update's (41)
+  EXPECT_EQ(shown[2].image, "");
+  EXPECT_EQ(shown[0].replaces, 0u);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "tolvena/pal/track_info.hpp"
+
 namespace tolvena {
 
 class Notifications {
@@ -11,6 +13,10 @@ class Notifications {
   virtual ~Notifications() = default;
   virtual void show(const std::string& title, const std::string& body,
                     const std::optional<std::string>& icon) = 0;
+  // The track that just started: its title, artist and artwork, in place of
+  // the track this object showed before (they never stack). May block on the
+  // artwork's download and D-Bus: call it off the user interface's thread.
+  virtual void show_track(const TrackInfo& track) = 0;
 };
 
 }  // namespace tolvena

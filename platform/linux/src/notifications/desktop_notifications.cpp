@@ -1,6 +1,9 @@
 #include "tolvena/platform/desktop_notifications.hpp"
 
+#include <filesystem>
+
 #include "glib/glib_types.hpp"
+#include "now_playing/artwork_cache.hpp"
 #include "tolvena/log.hpp"
 
 namespace tolvena::platform {
@@ -48,6 +51,42 @@ void DesktopNotifications::show(const std::string& title, const std::string& bod
     logger->warn("notification \"{}\" not shown: {}", title, glib::message_of(error));
     logger->debug("(stub notification) {}: {}", title, body);
   }
+}
+
+void DesktopNotifications::show_track(const TrackInfo& track) {
+  auto logger = log::get(kTarget);
+  auto bus = server_bus();
+  if (!bus) {
+    logger->debug("(stub notification) {}: {}", track.title, track.artist);
+    return;
+  }
+  std::optional<std::filesystem::path> artwork;
+  if (auto url = track.artwork_hires()) {
+    if (auto dir = artwork_cache_dir()) artwork = fetch_artwork(*url, *dir);
+  }
+  GVariantBuilder hints;
+  g_variant_builder_init(&hints, G_VARIANT_TYPE_VARDICT);
+  if (artwork) {
+    const std::string uri = "file://" + artwork->string();
+    g_variant_builder_add(&hints, "{sv}", "image-path", g_variant_new_string(uri.c_str()));
+  }
+  g_variant_builder_add(&hints, "{sv}", "category", g_variant_new_string("x-gnome.music"));
+  // A track that was playing is no news later: kept out of the history.
+  g_variant_builder_add(&hints, "{sv}", "transient", g_variant_new_boolean(TRUE));
+  // One track notification at a time: the caller's lane orders the calls.
+  std::lock_guard lock(mutex_);
+  glib::ErrorPtr error;
+  glib::VariantPtr reply(g_dbus_connection_call_sync(
+      bus.get(), kServerName, "/org/freedesktop/Notifications", kServerName, "Notify",
+      g_variant_new("(susssasa{sv}i)", kAppName, last_track_id_, "", track.title.c_str(),
+                    track.artist.c_str(), nullptr, &hints, -1),
+      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr,
+      error.out()));
+  if (!reply) {
+    logger->warn("notification \"{}\" not shown: {}", track.title, glib::message_of(error));
+    return;
+  }
+  g_variant_get(reply.get(), "(u)", &last_track_id_);
 }
 
 }  // namespace tolvena::platform

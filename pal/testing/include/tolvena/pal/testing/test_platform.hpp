@@ -110,10 +110,20 @@ class RecordingIdleInhibitor : public IdleInhibitor {
 // The inhibitor most recently made by `make_idle_inhibitor`.
 std::shared_ptr<RecordingIdleInhibitor> last_idle_inhibitor();
 
+// Shows nothing; keeps the titles of the tracks it was asked to show.
 class SilentNotifications : public Notifications {
  public:
   void show(const std::string&, const std::string&, const std::optional<std::string>&) override {}
+  void show_track(const TrackInfo& track) override;
+  std::vector<std::string> tracks_shown() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> tracks_shown_;
 };
+
+// The notifications most recently made by `make_notifications`.
+std::shared_ptr<SilentNotifications> last_notifications();
 
 // The backend most recently made by `make_player_backend`, for tests that go
 // through the factory.
