@@ -28,10 +28,13 @@ std::vector<std::uint64_t> sorted(const IdSet& ids) {
   return out;
 }
 
-std::string stream_page(const std::vector<std::pair<const char*, std::uint64_t>>& items) {
+std::string stream_page(const std::vector<std::pair<const char*, std::uint64_t>>& items,
+                        std::optional<std::string> next = std::nullopt) {
   boost::json::array collection;
   for (const auto& [type, id] : items) collection.push_back(samples::stream_item(type, id));
-  return dump(boost::json::object{{"collection", collection}, {"next_href", nullptr}});
+  return dump(boost::json::object{
+      {"collection", collection},
+      {"next_href", next ? boost::json::value(*next) : boost::json::value(nullptr)}});
 }
 
 class ListViewModelsTest : public ServiceFixture {
@@ -84,6 +87,83 @@ TEST_F(ListViewModelsTest, StreamRefreshPublishesLoadingThenTracks) {
   vm->dispatch(stream_cmd::refresh{});
   EXPECT_EQ(seen->states()[5].error, std::nullopt);
   EXPECT_TRUE(seen->states()[5].loading);
+}
+
+TEST_F(ListViewModelsTest, TheStreamGrowsPageByPageAndARefreshStartsAgain) {
+  sign_in();
+  // Page n holds tracks 10n+1 and 10n+2; there are three. The second fails
+  // once, then answers.
+  std::atomic<int> failures_left = 1;
+  server.on("GET", "/stream", [&](const RecordedRequest& r) {
+    const auto offset = r.params()["offset"];
+    const int n = offset == "0" ? 0 : std::stoi(offset);
+    if (n == 1 && failures_left-- > 0) return ScriptedResponse::json("{}", 503);
+    std::optional<std::string> next;
+    if (n < 2) next = server.origin() + "/stream?offset=" + std::to_string(n + 1) + "&limit=50";
+    const auto a = static_cast<std::uint64_t>(10 * n + 1);
+    return ScriptedResponse::json(stream_page({{"track", a}, {"track", a + 1}}, next));
+  });
+  auto vm = core->stream_view_model();
+  auto seen = observe(vm);
+  auto settled = [&](auto done) {
+    for (int i = 0; i < 200 && !done(vm->snapshot()); ++i) std::this_thread::sleep_for(10ms);
+    return vm->snapshot();
+  };
+  using Ids = std::vector<std::uint64_t>;
+  vm->dispatch(stream_cmd::loadMore{});  // nothing listed, nothing to grow
+  vm->dispatch(stream_cmd::refresh{});
+  auto s = settled([](const StreamState& st) { return !st.loading && !st.tracks.empty(); });
+  EXPECT_EQ(ids_of(s.tracks), (Ids{1, 2}));
+  ASSERT_TRUE(s.more.next);
+
+  // The failed page keeps the list and says so; asking again gets it.
+  vm->dispatch(stream_cmd::loadMore{});
+  vm->dispatch(stream_cmd::loadMore{});  // one next page at a time
+  s = settled([](const StreamState& st) { return !st.more.loading; });
+  EXPECT_EQ(ids_of(s.tracks), (Ids{1, 2}));
+  EXPECT_EQ(s.more.error, "get_my_stream: http error: status code 503 Service Unavailable");
+  vm->dispatch(stream_cmd::loadMore{});
+  s = settled([](const StreamState& st) { return st.tracks.size() == 4 && !st.more.loading; });
+  EXPECT_EQ(ids_of(s.tracks), (Ids{1, 2, 11, 12}));
+  EXPECT_EQ(s.more.error, std::nullopt);
+  vm->dispatch(stream_cmd::loadMore{});
+  s = settled([](const StreamState& st) { return st.tracks.size() == 6 && !st.more.loading; });
+  EXPECT_EQ(ids_of(s.tracks), (Ids{1, 2, 11, 12, 21, 22}));
+  EXPECT_EQ(s.more.next, std::nullopt);  // the end
+  const auto requests = server.requests("/stream").size();
+  vm->dispatch(stream_cmd::loadMore{});
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(server.requests("/stream").size(), requests);
+  EXPECT_EQ(server.requests("/stream").back().params()["client_id"], "cid-42");
+
+  // A refresh starts from the first page again.
+  vm->dispatch(stream_cmd::refresh{});
+  s = settled([](const StreamState& st) { return !st.loading && st.tracks.size() == 2; });
+  EXPECT_EQ(ids_of(s.tracks), (Ids{1, 2}));
+  EXPECT_TRUE(s.more.next);
+  for (const auto& st : seen->states()) EXPECT_FALSE(st.loading && st.more.loading);
+}
+
+TEST_F(ListViewModelsTest, ANextPageOfAnOlderListIsDropped) {
+  sign_in();
+  server.on("GET", "/stream", [&](const RecordedRequest& r) {
+    if (r.params()["offset"] == "0") {
+      return ScriptedResponse::json(
+          stream_page({{"track", 1}}, server.origin() + "/stream?offset=1&limit=50"));
+    }
+    auto slow = ScriptedResponse::json(stream_page({{"track", 2}}));
+    slow.delay = 300ms;
+    return slow;
+  });
+  auto vm = core->stream_view_model();
+  auto seen = observe(vm);
+  vm->dispatch(stream_cmd::refresh{});
+  ASSERT_TRUE(seen->wait_for(3));
+  vm->dispatch(stream_cmd::loadMore{});
+  ASSERT_TRUE(seen->wait_for(4));  // more.loading
+  vm->forget();                    // a sign-out while the page travels
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(vm->snapshot(), StreamState{});
 }
 
 TEST_F(ListViewModelsTest, ForgettingEmptiesTheListsAndOutlivesARunningFetch) {
@@ -245,6 +325,40 @@ TEST_F(ListViewModelsTest, SearchResultsArriveUnderAnEditedQuery) {
   EXPECT_EQ(ids_of(last.results), (std::vector<std::uint64_t>{6}));  // "  ab  " has six characters
   EXPECT_EQ(server.requests("/search/tracks").size(), 1u);
   EXPECT_EQ(server.requests("/search/tracks").at(0).params()["q"], "  ab  ");
+}
+
+TEST_F(ListViewModelsTest, SearchResultsGrowWithTheirOwnQuery) {
+  sign_in();
+  server.on("GET", "/search/tracks", [&](const RecordedRequest& r) {
+    const bool first = r.params()["offset"] == "0";
+    std::optional<std::string> next;
+    if (first) next = server.origin() + "/search/tracks?q=" + r.params()["q"] + "&offset=50";
+    auto page = dump(boost::json::object{
+        {"collection", boost::json::array{samples::track(first ? 1 : 2)}},
+        {"next_href", next ? boost::json::value(*next) : boost::json::value(nullptr)}});
+    return ScriptedResponse::json(page);
+  });
+  auto vm = core->search_view_model();
+  auto settled = [&](auto done) {
+    for (int i = 0; i < 200 && !done(vm->snapshot()); ++i) std::this_thread::sleep_for(10ms);
+    return vm->snapshot();
+  };
+  vm->dispatch(search_cmd::setQuery{"dub"});
+  vm->dispatch(search_cmd::submit{});
+  settled([](const SearchState& s) { return !s.loading && !s.results.empty(); });
+  vm->dispatch(search_cmd::setQuery{"dubstep"});  // typed, not searched yet
+  vm->dispatch(search_cmd::loadMore{});
+  auto s = settled([](const SearchState& st) { return st.results.size() == 2; });
+  EXPECT_EQ(ids_of(s.results), (std::vector<std::uint64_t>{1, 2}));
+  EXPECT_EQ(s.more.next, std::nullopt);
+  const auto requests = server.requests("/search/tracks");
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].params()["q"], "dub");
+  EXPECT_EQ(requests[1].params()["offset"], "50");
+
+  // Clearing forgets where the results stood.
+  vm->dispatch(search_cmd::clear{});
+  EXPECT_EQ(vm->snapshot().more, MorePages{});
 }
 
 TEST_F(ListViewModelsTest, LibraryAndPlaylists) {

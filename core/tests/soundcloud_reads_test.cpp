@@ -274,11 +274,13 @@ TEST_F(SoundCloudReadsTest, SearchKeepsOnlyTracksInOrder) {
                                                            {"next_href", nullptr},
                                                            {"query_urn", "x"}}));
   });
-  auto tracks = run(*core, client->search_tracks("drum & bass"));
-  ASSERT_TRUE(tracks) << tracks.error().chain();
-  ASSERT_EQ(tracks->size(), 2u);
-  EXPECT_EQ((*tracks)[0].id, 21u);
-  EXPECT_EQ((*tracks)[1].id, 22u);
+  auto page = run(*core, client->search_page("drum & bass", std::nullopt));
+  ASSERT_TRUE(page) << page.error().chain();
+  const auto& tracks = page->tracks;
+  ASSERT_EQ(tracks.size(), 2u);
+  EXPECT_EQ(tracks[0].id, 21u);
+  EXPECT_EQ(tracks[1].id, 22u);
+  EXPECT_EQ(page->next_path, std::nullopt);
   const auto req = server.requests("/search/tracks").at(0);
   EXPECT_EQ(req.params(),
             (std::map<std::string, std::string>{
@@ -287,7 +289,7 @@ TEST_F(SoundCloudReadsTest, SearchKeepsOnlyTracksInOrder) {
   server.on("GET", "/search/tracks", [](const RecordedRequest&) {
     return ScriptedResponse::json("{\"collection\":[{\"kind\":\"album\"}]}");
   });
-  EXPECT_EQ(run(*core, client->search_tracks("x")).error().chain(),
+  EXPECT_EQ(run(*core, client->search_page("x", std::nullopt)).error().chain(),
             "search_tracks: custom error: Unknown type: album");
 }
 

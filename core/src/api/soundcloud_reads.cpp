@@ -71,22 +71,6 @@ asio::awaitable<Result<MeInfo>> SoundCloud::get_me_info() {
   co_return MeInfo::from_user(*user);
 }
 
-asio::awaitable<Result<std::vector<Track>>> SoundCloud::stream() {
-  // Named, not braced in the call: GCC 12 cannot copy braced lists of
-  // literals into a coroutine frame.
-  trackwire::StringMap query{{"limit", "50"}, {"offset", "0"}};
-  auto body = co_await api_get("/stream", std::move(query));
-  if (!body) co_return std::unexpected(body.error().to_error("get_my_stream"));
-  auto items = trackwire::convert_stream_items(*body);
-  if (!items) co_return std::unexpected(items.error().to_error("get_my_stream"));
-  std::vector<Track> tracks;
-  tracks.reserve(items->size());
-  for (auto& item : *items) {
-    if (auto t = Track::from_stream_item(std::move(item))) tracks.push_back(std::move(*t));
-  }
-  co_return tracks;
-}
-
 namespace {
 
 // The path of `href` on the API host, or nothing. A prefix test alone would
@@ -430,18 +414,66 @@ asio::awaitable<Result<Track>> SoundCloud::get_track(std::uint64_t id) {
   co_return Track::from_raw(std::move(*raw));
 }
 
-asio::awaitable<Result<std::vector<Track>>> SoundCloud::search_tracks(std::string query) {
+namespace {
+
+// The page after this one, as a path on the API host; nothing at the end or
+// when the answer names somewhere else.
+std::optional<std::string> next_of(std::string_view body, const std::string& api_base) {
+  auto doc = trackwire::parse_document(body);
+  if (!doc) return std::nullopt;  // the items' reader has reported it already
+  const json::object* root = doc->value().if_object();
+  if (root == nullptr) return std::nullopt;
+  const json::value* next = root->if_contains("next_href");
+  if (next == nullptr || !next->is_string()) return std::nullopt;
+  return path_under(next->get_string(), api_base);
+}
+
+}  // namespace
+
+asio::awaitable<Result<SoundCloud::TrackPage>> SoundCloud::stream_page(
+    std::optional<std::string> next_path) {
+  // Named, not braced in the call: GCC 12 cannot copy braced lists of
+  // literals into a coroutine frame.
+  trackwire::StringMap query{{"limit", "50"}, {"offset", "0"}};
+  // Not a conditional expression: GCC 12 destroys the temporaries of a
+  // co_await inside one twice.
+  trackwire::ClientResult<std::string> body;
+  if (next_path) {
+    body = co_await api_get(std::move(*next_path));
+  } else {
+    body = co_await api_get("/stream", std::move(query));
+  }
+  if (!body) co_return std::unexpected(body.error().to_error("get_my_stream"));
+  auto items = trackwire::convert_stream_items(*body);
+  if (!items) co_return std::unexpected(items.error().to_error("get_my_stream"));
+  TrackPage page;
+  page.tracks.reserve(items->size());
+  for (auto& item : *items) {
+    if (auto t = Track::from_stream_item(std::move(item))) page.tracks.push_back(std::move(*t));
+  }
+  page.next_path = next_of(*body, hosts_.api_base);
+  co_return page;
+}
+
+asio::awaitable<Result<SoundCloud::TrackPage>> SoundCloud::search_page(
+    std::string query, std::optional<std::string> next_path) {
   trackwire::StringMap params{{"q", std::move(query)}, {"limit", "50"}, {"offset", "0"}};
-  auto body = co_await api_get("/search/tracks", std::move(params));
+  trackwire::ClientResult<std::string> body;
+  if (next_path) {
+    body = co_await api_get(std::move(*next_path));
+  } else {
+    body = co_await api_get("/search/tracks", std::move(params));
+  }
   if (!body) co_return std::unexpected(body.error().to_error("search_tracks"));
   auto items = trackwire::convert_search_items(*body);
   if (!items) co_return std::unexpected(items.error().to_error("search_tracks"));
-  std::vector<Track> tracks;
+  TrackPage page;
   for (auto& item : *items) {
     if (auto* raw = std::get_if<trackwire::RawTrack>(&item))
-      tracks.push_back(Track::from_raw(std::move(*raw)));
+      page.tracks.push_back(Track::from_raw(std::move(*raw)));
   }
-  co_return tracks;
+  page.next_path = next_of(*body, hosts_.api_base);
+  co_return page;
 }
 
 }  // namespace tolvena

@@ -15,11 +15,22 @@ void SearchViewModel::dispatch(SearchCmd cmd) {
     publish();
     return;
   }
+  if (std::holds_alternative<search_cmd::loadMore>(cmd)) {
+    // The query of the results, not the one being typed: the path carries it.
+    load_more(
+        "tolvena_core::viewmodel::search", &SearchState::results,
+        [](const std::shared_ptr<SoundCloud>& sc, std::string next) {
+          return sc->search_page({}, std::move(next));
+        },
+        shared_from_this());
+    return;
+  }
   if (std::holds_alternative<search_cmd::clear>(cmd)) {
     // A search in progress still completes and fills the results.
-    update([](SearchState& s) {
+    update([this](SearchState& s) {
       s.results = TrackList();
       s.error.reset();
+      start_new_list(s);
     });
     publish();
     return;
@@ -35,12 +46,16 @@ void SearchViewModel::dispatch(SearchCmd cmd) {
   });
   if (!query) return;
   publish();
-  core()->spawn(fetch_task<std::vector<Track>>(
+  core()->spawn(fetch_task<SoundCloud::TrackPage>(
       shared_from_this(), "tolvena_core::viewmodel::search", "search failed",
       [q = std::move(*query)](const std::shared_ptr<SoundCloud>& sc) {
-        return sc->search_tracks(q);
+        return sc->search_page(q, std::nullopt);
       },
-      [](SearchState& s, std::vector<Track>&& tracks) { s.results = track_infos(tracks); },
+      [this](SearchState& s, SoundCloud::TrackPage&& page) {
+        start_new_list(s);
+        s.results = track_infos(page.tracks);
+        s.more.next = std::move(page.next_path);
+      },
       *epoch));
 }
 

@@ -60,8 +60,14 @@ class SoundCloud {
   asio::awaitable<Result<std::uint64_t>> me_id();
   // Fetches "/me" every time (and refreshes the id cache).
   asio::awaitable<Result<MeInfo>> get_me_info();
-  // The first page of the stream, tracks only, in order.
-  asio::awaitable<Result<std::vector<Track>>> stream();
+  // One page of a list that grows as it is scrolled: its tracks, in order,
+  // and the path of the page after it (nothing at the end).
+  struct TrackPage {
+    std::vector<Track> tracks;
+    std::optional<std::string> next_path;
+  };
+  // The stream's tracks, in order: the first page, or the page at `next_path`.
+  asio::awaitable<Result<TrackPage>> stream_page(std::optional<std::string> next_path);
   // Every liked track and its id, in the service's order, paging through
   // "next_href" (at most 50 pages that carry likes). Each page's likes are
   // converted while the next page is on its way, and nothing else of them is
@@ -84,7 +90,9 @@ class SoundCloud {
       std::vector<std::uint64_t> ids);
   // A 404 becomes "get_track: invalid id".
   asio::awaitable<Result<Track>> get_track(std::uint64_t id);
-  asio::awaitable<Result<std::vector<Track>>> search_tracks(std::string query);
+  // The search's tracks: the first page for `query`, or the page at `next_path`.
+  asio::awaitable<Result<TrackPage>> search_page(std::string query,
+                                                 std::optional<std::string> next_path);
 
   // --- The web player's own calls, through the browser session.
 

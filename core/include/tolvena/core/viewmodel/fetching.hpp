@@ -26,6 +26,14 @@ inline TrackList track_infos(const std::vector<Track>& tracks) {
   return out;
 }
 
+// Where a list that grows as it is scrolled stands with its next page.
+struct MorePages {
+  std::optional<std::string> next;   // the next page's path; nothing at the end
+  bool loading = false;              // a next page is on its way
+  std::optional<std::string> error;  // the last attempt's failure; what is listed stays
+  friend bool operator==(const MorePages&, const MorePages&) = default;
+};
+
 template <class State>
 class FetchingViewModel : public ViewModelBase<State> {
  public:
@@ -37,6 +45,7 @@ class FetchingViewModel : public ViewModelBase<State> {
   void forget() {
     this->update([&](State& s) {
       ++epoch_;
+      ++list_generation_;
       s = State{};
     });
     this->publish();
@@ -136,8 +145,78 @@ class FetchingViewModel : public ViewModelBase<State> {
     if (current) this->publish();
   }
 
+  // The next page of a growing list (`State` then has `MorePages more` and
+  // `list` names its track list): appended when it arrives, unless the list
+  // was loaded again or forgotten meanwhile. Nothing happens while the list
+  // or a next page loads, or at the end; a failed page leaves the list and
+  // can be asked for again.
+  void load_more(std::string log_target, TrackList State::*list,
+                 std::function<asio::awaitable<Result<SoundCloud::TrackPage>>(
+                     const std::shared_ptr<SoundCloud>&, std::string next)>
+                     fetch,
+                 std::shared_ptr<FetchingViewModel> self) {
+    std::uint64_t generation = 0;
+    auto next = this->update([&](State& s) -> std::optional<std::string> {
+      if (s.loading || s.more.loading || !s.more.next) return std::nullopt;
+      s.more.loading = true;
+      s.more.error.reset();
+      generation = list_generation_;
+      return s.more.next;
+    });
+    if (!next) return;
+    this->publish();
+    this->core()->spawn(more_task(std::move(self), std::move(log_target), list, std::move(fetch),
+                                  std::move(*next), generation));
+  }
+
+  // A fresh first page: later pages of the list before it are dropped on
+  // arrival. Call under the state lock.
+  void start_new_list(State& s) {
+    ++list_generation_;
+    s.more = MorePages{};
+  }
+
   // Which `forget` the state belongs to; guarded by the state lock.
   std::uint64_t epoch_ = 0;
+  // Which first page the list grows from; guarded by the state lock.
+  std::uint64_t list_generation_ = 0;
+
+ private:
+  static asio::awaitable<void> more_task(
+      std::shared_ptr<FetchingViewModel> self, std::string log_target, TrackList State::*list,
+      std::function<asio::awaitable<Result<SoundCloud::TrackPage>>(
+          const std::shared_ptr<SoundCloud>&, std::string next)>
+          fetch,
+      std::string next, std::uint64_t generation) {
+    auto api = co_await self->core()->api();
+    // Not a conditional expression: GCC 12 destroys the temporaries of a
+    // co_await inside one twice.
+    Result<SoundCloud::TrackPage> page;
+    if (!api) {
+      page = std::unexpected(std::move(api.error()));
+    } else if (*api == nullptr) {
+      page = std::unexpected(Error("not signed in"));
+    } else {
+      page = co_await fetch(*api, std::move(next));
+    }
+    if (!page) log::get(log_target)->warn("next page failed: {}", page.error().chain());
+    TrackList added = page ? track_infos(page->tracks) : TrackList();
+    const bool current = self->update([&](State& s) {
+      if (self->list_generation_ != generation) return false;  // a new list since
+      s.more.loading = false;
+      if (!page) {
+        s.more.error = page.error().what();
+        return true;
+      }
+      const TrackList& shown = s.*list;
+      std::vector<TrackInfo> joined(shown.begin(), shown.end());
+      joined.insert(joined.end(), added.begin(), added.end());
+      s.*list = TrackList(std::move(joined));
+      s.more.next = std::move(page->next_path);
+      return true;
+    });
+    if (current) self->publish();
+  }
 };
 
 }  // namespace tolvena

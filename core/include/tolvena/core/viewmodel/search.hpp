@@ -16,6 +16,7 @@ struct SearchState {
   TrackList results;  // of the last successful search, which may be for an older query
   bool loading = false;
   std::optional<std::string> error;
+  MorePages more;  // the results' next page
   friend bool operator==(const SearchState&, const SearchState&) = default;
 };
 
@@ -25,8 +26,11 @@ struct setQuery {
 };
 struct submit {};
 struct clear {};
+// Appends the results' next page, if there is one and nothing is loading.
+struct loadMore {};
 }  // namespace search_cmd
-using SearchCmd = std::variant<search_cmd::setQuery, search_cmd::submit, search_cmd::clear>;
+using SearchCmd =
+    std::variant<search_cmd::setQuery, search_cmd::submit, search_cmd::clear, search_cmd::loadMore>;
 using SearchObserver = Observer<SearchState>;
 
 class SearchViewModel : public FetchingViewModel<SearchState>,
