@@ -76,6 +76,7 @@ ColumnLayout {
         objectName: "resultList"
         visible: !screen.empty
         model: screen.search.results
+        paging: screen.search.more
         Accessible.name: "Search results"
         Layout.fillWidth: true
         Layout.fillHeight: true

@@ -6,6 +6,7 @@ TrackListScreen {
     tracks: App.stream.tracks
     loading: App.stream.loading
     error: App.stream.error
+    paging: App.stream.more
     onRefresh: App.stream.refresh()
     onPlay: (index) => App.playList(App.stream.tracks, index)
     Component.onCompleted: Loads.streamShown()

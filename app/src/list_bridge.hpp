@@ -2,7 +2,7 @@
 // The bridges of the screens that list tracks with a loading flag and an
 // error: the stream, the likes and each playlist. QML reads `tracks` (a
 // keyed list model), `loading` and `error`, each with its own change signal,
-// and calls `refresh`.
+// and `more` (the next page, for the stream), and calls `refresh`.
 
 #include <QtQml/qqmlregistration.h>
 
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bridge.hpp"
+#include "paging_bridge.hpp"
 #include "tolvena/core/viewmodel/library.hpp"
 #include "tolvena/core/viewmodel/relations.hpp"
 #include "tolvena/core/viewmodel/stream.hpp"
@@ -27,11 +28,13 @@ class ListBridge : public QObject {
   Q_PROPERTY(tolvena::app::TrackListModel* tracks READ tracks CONSTANT)
   Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
   Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+  Q_PROPERTY(tolvena::app::PagingBridge* more READ more CONSTANT)
 
  public:
   ListBridge(const TrackFlags* flags, QObject* parent);
 
   TrackListModel* tracks() { return &tracks_; }
+  PagingBridge* more() { return &more_; }
   bool loading() const { return loading_; }
   QString error() const { return error_; }
 
@@ -45,9 +48,14 @@ class ListBridge : public QObject {
   void store_list(const TrackList& tracks, const SharedRowKeys& keys, bool loading,
                   const std::optional<std::string>& error);
   std::function<void()> refresh_;
+  std::function<void()> load_more_;  // only lists that grow as they scroll
 
  private:
   TrackListModel tracks_;
+  PagingBridge more_{[this] {
+                       if (load_more_) load_more_();
+                     },
+                     this};
   bool loading_ = false;
   QString error_;
 };
@@ -68,6 +76,14 @@ struct RefreshOf<LikesViewModel> {
   using type = relation_cmd::refresh;
 };
 
+// The next-page command of the lists that grow as they scroll.
+template <class VM>
+struct LoadMoreOf;
+template <>
+struct LoadMoreOf<StreamViewModel> {
+  using type = stream_cmd::loadMore;
+};
+
 // A list bridge over one view model. `on_store` sees each state after the
 // list has taken it (the likes bridge passes its liked ids on there).
 template <class VM>
@@ -83,6 +99,7 @@ class ViewModelListBridge : public ListBridge {
             this,
             [this](const State& s, const SharedRowKeys& keys) {
               store_list(s.tracks, keys, s.loading, s.error);
+              if constexpr (requires { s.more; }) more()->store(s.more);
               if (on_store_) on_store_(s);
             },
             [cache = std::make_shared<RowKeysCache>()](const State& s) {
@@ -91,6 +108,11 @@ class ViewModelListBridge : public ListBridge {
     refresh_ = [this] {
       bridge_.with_vm([](VM& model) { model.dispatch(typename RefreshOf<VM>::type{}); });
     };
+    if constexpr (requires { typename LoadMoreOf<VM>::type; }) {
+      load_more_ = [this] {
+        bridge_.with_vm([](VM& model) { model.dispatch(typename LoadMoreOf<VM>::type{}); });
+      };
+    }
     bridge_.attach(std::move(vm));
   }
 

@@ -31,6 +31,7 @@ void SearchBridge::store(const SearchState& s, const SharedRowKeys& keys) {
   if (assign(query_, QString::fromStdString(s.query))) Q_EMIT queryChanged();
   if (assign(loading_, s.loading)) Q_EMIT loadingChanged();
   if (assign(error_, s.error ? QString::fromStdString(*s.error) : QString())) Q_EMIT errorChanged();
+  more_.store(s.more);
 }
 
 }  // namespace tolvena::app

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "bridge.hpp"
+#include "paging_bridge.hpp"
 #include "tolvena/core/viewmodel/search.hpp"
 #include "track_list_model.hpp"
 
@@ -21,6 +22,7 @@ class SearchBridge : public QObject {
   Q_PROPERTY(tolvena::app::TrackListModel* results READ results CONSTANT)
   Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
   Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+  Q_PROPERTY(tolvena::app::PagingBridge* more READ more CONSTANT)
 
  public:
   SearchBridge(const TrackFlags* flags, std::shared_ptr<SearchViewModel> vm, QObject* parent);
@@ -29,6 +31,7 @@ class SearchBridge : public QObject {
   TrackListModel* results() { return &results_; }
   bool loading() const { return loading_; }
   QString error() const { return error_; }
+  PagingBridge* more() { return &more_; }
 
   Q_INVOKABLE void setQuery(const QString& text);
   Q_INVOKABLE void submit();
@@ -44,6 +47,7 @@ class SearchBridge : public QObject {
   void store(const SearchState& s, const SharedRowKeys& keys);
 
   TrackListModel results_;
+  PagingBridge more_{[this] { vm()->dispatch(search_cmd::loadMore{}); }, this};
   QString query_;
   bool loading_ = false;
   QString error_;

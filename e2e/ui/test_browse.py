@@ -136,6 +136,30 @@ class Browse(h.UiCase):
             "label", pred=lambda a: a.name.startswith("Preview - "))),
             "the player bar's Preview badge", on_fail=app.log_tail)
 
+    def test_the_stream_grows_as_it_is_scrolled_to_its_end(self):
+        app, s = self.app, self.s
+        app.go("Stream")
+        rows = app.list_rows("Stream", minimum=6)
+        first_page = s.api("/stream", app.token, limit=50, offset=0)
+        self.assertTrue(first_page.get("next_href"), "the stand-in's stream has one page only")
+        second = [it["track"]["title"] for it in s.api(first_page["next_href"], app.token)[
+            "collection"] if it.get("track")]
+        mark = s.mark()
+        x, y = h.centre(rows[2])
+
+        def scrolled_into_the_second_page():
+            for _ in range(15):
+                h.click_at(x, y, button=5)  # the wheel, downwards
+            return any(title_of(r.name, t) for r in app.list_rows("Stream") for t in second)
+
+        wait_for(scrolled_into_the_second_page, "rows of the stream's second page",
+                 timeout=30, on_fail=app.log_tail)
+        offsets = [urllib.parse.parse_qs(e["query"]).get("offset", ["0"])[0]
+                   for e in s.requests_since(mark) if e["path"] == "/stream"]
+        later = [o for o in offsets if o != "0"]
+        self.assertTrue(later, "no next page was asked for")
+        self.assertEqual(len(set(later)), len(later), f"a page was asked for twice: {offsets}")
+
     def _unlike_quietly(self, track_id):
         try:
             self.s.api_write("DELETE", f"/users/{self.app.user_id}/track_likes/{track_id}",

@@ -18,7 +18,21 @@ Item {
                                liked: false, reposted: false, playing: false }, fields || {})
     }
 
+    property int pagingAsks: 0
+
     Component { id: listModel; ListModel {} }
+    // Stands in for a list's next-page bridge: counts what it is asked.
+    Component {
+        id: pagingComponent
+        QtObject {
+            property bool hasMore: true
+            property bool loading: false
+            property string error: ""
+            signal changed()
+            // Counted outside: a property of this object changing would emit `changed`.
+            function loadMore() { root.pagingAsks += 1 }
+        }
+    }
     Component {
         id: screenComponent
         TrackListScreen {
@@ -130,6 +144,49 @@ Item {
             const plain = rowBadges(list.itemAtIndex(0))
             verify(!plain["Preview"])
             verify(plain["00:03:01"])
+        }
+
+        function test_nearing_the_end_asks_for_the_next_page_and_the_footer_tells_how_it_went() {
+            root.pagingAsks = 0
+            const paging = createTemporaryObject(pagingComponent, root)
+            const rows = []
+            for (let i = 1; i <= 60; ++i) rows.push(root.track(i))
+            const screen = make(rows, { paging: paging })
+            const list = findChild(screen, "trackList")
+            tryVerify(() => list.count === 60)
+            compare(root.pagingAsks, 0)  // the top of a long list is far from its end
+            list.positionViewAtEnd()
+            tryCompare(root, "pagingAsks", 1)
+
+            paging.loading = true
+            paging.changed()
+            tryVerify(() => findChild(list.footerItem, "moreLoading").visible)
+            list.positionViewAtBeginning()
+            list.positionViewAtEnd()
+            compare(root.pagingAsks, 1)  // one page at a time
+
+            // Both at once, as the bridge stores them.
+            paging.error = "get_my_stream: network timed out"
+            paging.loading = false
+            paging.changed()
+            const failed = findChild(list.footerItem, "moreError")
+            tryVerify(() => failed.visible)
+            verify(!findChild(list.footerItem, "moreLoading").visible)
+            list.positionViewAtBeginning()
+            list.positionViewAtEnd()
+            compare(root.pagingAsks, 1)  // a failure waits for the person
+            const retry = findChild(list.footerItem, "moreRetry")
+            mouseClick(retry)
+            compare(root.pagingAsks, 2)
+
+            // At the end of the list nothing more is asked for.
+            paging.hasMore = false
+            paging.error = ""
+            paging.changed()
+            list.positionViewAtBeginning()
+            list.positionViewAtEnd()
+            compare(root.pagingAsks, 2)
+            tryCompare(list.footerItem, "height", 0)
         }
 
         function test_like_and_repost_are_disabled_while_signed_out() {
