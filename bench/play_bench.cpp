@@ -1,3 +1,6 @@
+// Click to first sound, and the gap of an automatic advance with the next
+// track fetched and resolved ahead against one without.
+//
 // Click to first sound: from `play_track_id` to the GStreamer backend's
 // pipeline playing (its sink has taken the first buffer), against the same
 // steps done directly: the track and stream-address requests by curl, then a
@@ -11,6 +14,7 @@
 #include <boost/json/parse.hpp>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "ratio_reporter.hpp"
 #include "service_session.hpp"
@@ -82,10 +86,19 @@ struct Fixture {
     track_url = session.api_url("/tracks/" + std::to_string(track_id));
   }
 
-  // One click to playing; nothing when it failed.
-  std::optional<nanoseconds> play() {
+  // One start to playing; nothing when it failed. `prefetched`: the track
+  // was fetched and resolved ahead, as the queue's next is near a track's end.
+  std::optional<nanoseconds> play(bool prefetched = false) {
+    if (prefetched) player->prefetch_track_id(track_id);
+    // Both ways wait the same: two loopback requests take a few ms, and a
+    // machine just woken from a pause is slower than a busy one.
+    std::this_thread::sleep_for(200ms);
     const auto t0 = steady_clock::now();
-    player->play_track_id(track_id);
+    if (prefetched) {
+      player->advance_to_track_id(track_id);
+    } else {
+      player->play_track_id(track_id);
+    }
     const auto at = watch->wait(true);
     player->dispatch(player_cmd::stop{});
     if (!at || !watch->wait(false)) return std::nullopt;
@@ -111,6 +124,22 @@ void BM_ClickToFirstSound(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ClickToFirstSound)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
+
+// The advance at a track's end, its successor prefetched: what is left of
+// the gap between one track's end and the next one's first sound.
+void BM_AdvanceAfterPrefetch(benchmark::State& state) {
+  auto& f = fixture();
+  f.play();
+  for (auto _ : state) {
+    auto took = f.play(true);
+    if (!took) {
+      state.SkipWithError(f.player->snapshot().error.value_or("the track did not play").c_str());
+      break;
+    }
+    state.SetIterationTime(duration<double>(*took).count());
+  }
+}
+BENCHMARK(BM_AdvanceAfterPrefetch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
 // A fresh playbin on `uri` to playing; false when it failed.
 bool play_directly(const std::string& uri) {
@@ -159,6 +188,7 @@ void BM_DirectFloor(benchmark::State& state) {
   };
   if (auto warm = resolve()) play_directly(*warm);  // opens the connection, loads the plugins
   for (auto _ : state) {
+    std::this_thread::sleep_for(200ms);  // the same pause as the application's starts
     const auto t0 = steady_clock::now();
     const auto url = resolve();
     if (!url || !play_directly(*url)) {
@@ -177,5 +207,7 @@ int main(int argc, char** argv) {
       argc, argv,
       {{"click to first sound (play_track_id to the pipeline playing) per the direct path "
         "(curl's two requests, then a fresh playbin to playing)",
-        "BM_ClickToFirstSound", "BM_DirectFloor", 1.2}});
+        "BM_ClickToFirstSound", "BM_DirectFloor", 1.2},
+       {"the gap of an automatic advance, next track prefetched, per the same start without",
+        "BM_AdvanceAfterPrefetch", "BM_ClickToFirstSound"}});
 }

@@ -138,6 +138,18 @@ void AppModel::notify_track_start(const PlayerState& s) {
       [notifications = notifications_, track = *s.current] { notifications->show_track(track); });
 }
 
+void AppModel::prefetch_next_near_end(const PlayerState& s) {
+  if (!s.current || !s.playing || s.durMs == 0 || s.posMs + kPrefetchLead.count() < s.durMs) {
+    return;
+  }
+  if (s.current->id == prefetched_after_) return;
+  prefetched_after_ = s.current->id;
+  const auto next = queue_->vm()->next_playable_index();
+  const auto& tracks = queue_->state().tracks;
+  if (!next || *next >= tracks.size()) return;
+  if (auto vm = player_->vm()) vm->prefetch_track_id(tracks[*next].id);
+}
+
 void AppModel::hold_idle_inhibition(bool playing) {
   if (playing == idle_inhibited_) return;
   idle_inhibited_ = playing;
@@ -377,6 +389,7 @@ void AppModel::on_player_state(const PlayerState& s) {
   push_now_playing();
   hold_idle_inhibition(s.playing);
   notify_track_start(s);
+  prefetch_next_near_end(s);
 
   // Save on every change of the current track, to or from none included.
   const std::optional<std::uint64_t> id = s.current ? std::optional(s.current->id) : std::nullopt;

@@ -144,6 +144,10 @@ class AppModel : public QObject {
   // A desktop notification when a new track starts while the window is
   // hidden or not focused.
   void notify_track_start(const PlayerState& s);
+  // As the current track nears its end, the queue's next playable track is
+  // fetched and resolved, so that the advance starts without waiting.
+  void prefetch_next_near_end(const PlayerState& s);
+  static constexpr std::chrono::milliseconds kPrefetchLead{30'000};
   void attach_now_playing(std::shared_ptr<NowPlayingBackend> now_playing);
   // The queued track at `index`, checked against the cached queue.
   std::optional<std::uint64_t> queued_id(std::uint32_t index) const;
@@ -180,6 +184,7 @@ class AppModel : public QObject {
   bool idle_inhibited_ = false;
   std::shared_ptr<Notifications> notifications_ = make_notifications();  // makes no calls
   std::optional<std::uint64_t> started_track_id_;  // the last track seen starting
+  std::optional<std::uint64_t> prefetched_after_;  // the track whose successor was prefetched
   std::shared_ptr<MediaCommandSink> media_sink_;
   std::shared_ptr<PlaybackRestoreObserver> restore_observer_;
   std::unique_ptr<Timer> save_timer_;

@@ -200,6 +200,23 @@ class AppModelTest : public QObject {
     QCOMPARE(notifications->tracks_shown(), (Titles{"track 1", "track 2"}));
   }
 
+  void the_next_track_is_prefetched_once_as_the_current_one_nears_its_end() {
+    Fixture f;
+    f.set_queue(tracks({1, 2, 3}), 0);
+    f.backend()->emit(player_event::trackChanged{track(1)});
+    f.backend()->emit(player_event::duration{200'000});
+    f.backend()->emit(player_event::stateChanged{true});
+    f.backend()->emit(player_event::position{100'000});
+    f.settle();
+    QTRY_VERIFY(f.app->player()->playing());
+    QVERIFY(f.log.starting_with("prefetch(").empty());  // far from the end
+    f.backend()->emit(player_event::position{175'000});
+    f.backend()->emit(player_event::position{176'000});
+    QTRY_COMPARE(f.log.starting_with("prefetch(2)").size(), std::size_t{1});
+    f.settle();
+    QCOMPARE(f.log.starting_with("prefetch(").size(), std::size_t{1});
+  }
+
   void the_system_play_command_is_a_toggle() {
     Fixture f;
     f.app->handleMediaCommand(media_command::play{});

@@ -103,6 +103,41 @@ TEST_F(PlayerTest, PlayResolvesAndHandsTheStreamToTheBackend) {
   EXPECT_EQ(seen->last().posMs, 1200u);
 }
 
+TEST_F(PlayerTest, APrefetchedNextTrackStartsWithoutTheTwoRequests) {
+  sign_in();
+  serve_track(5);
+  serve_track(6);
+  create_player();
+  const auto requests = [&](std::uint64_t id) {
+    return server.requests("/tracks/" + std::to_string(id)).size() +
+           server.requests("/media/" + std::to_string(id) + "/0/progressive").size();
+  };
+  player->prefetch_track_id(6);
+  player->prefetch_track_id(6);  // once per track
+  for (int i = 0; i < 200 && requests(6) < 2; ++i) std::this_thread::sleep_for(10ms);
+  std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(requests(6), 2u);
+
+  player->advance_to_track_id(6);
+  ASSERT_TRUE(backend->wait_for_calls(2, 10s));
+  const auto load = loads().at(0);
+  EXPECT_EQ(load.track->id, 6u);
+  EXPECT_EQ(load.url, "https://cdn.example/media/6/0/progressive.mp3");
+  EXPECT_EQ(requests(6), 2u);  // nothing more was asked
+  EXPECT_EQ(seen->last().current->id, 6u);
+
+  // Used once: a later start of it asks again, and other tracks never see it.
+  player->play_track_id(6);
+  ASSERT_TRUE(backend->wait_for_calls(3, 10s));
+  EXPECT_EQ(requests(6), 4u);
+  player->prefetch_track_id(5);
+  for (int i = 0; i < 200 && requests(5) < 2; ++i) std::this_thread::sleep_for(10ms);
+  player->play_track_id(6);
+  ASSERT_TRUE(backend->wait_for_calls(4, 10s));
+  EXPECT_EQ(loads().back().track->id, 6u);
+  EXPECT_EQ(requests(6), 6u);
+}
+
 TEST_F(PlayerTest, FailuresPublishHumanisedMessages) {
   sign_in();
   serve_track(6, 403);

@@ -208,9 +208,57 @@ std::string PlayerViewModel::humanize_error(const Error& error) {
   return error.chain();
 }
 
+void PlayerViewModel::prefetch_track_id(std::uint64_t track_id) {
+  {
+    std::lock_guard lock(prefetch_mutex_);
+    if (prefetch_asked_ == track_id) return;
+    prefetch_asked_ = track_id;
+  }
+  logger()->debug("prefetch({})", track_id);
+  core()->spawn(prefetch_task(shared_from_this(), track_id));
+}
+
+std::optional<PlayerViewModel::Prefetched> PlayerViewModel::take_prefetched(
+    std::uint64_t track_id) {
+  std::lock_guard lock(prefetch_mutex_);
+  if (!prefetched_ || prefetched_->track_id != track_id) return std::nullopt;
+  auto ready = std::exchange(prefetched_, std::nullopt);
+  prefetch_asked_ = 0;  // a later start of the same track fetches again
+  if (std::chrono::steady_clock::now() - ready->resolved_at > kPrefetchFresh) return std::nullopt;
+  return ready;
+}
+
+asio::awaitable<void> PlayerViewModel::prefetch_task(std::shared_ptr<PlayerViewModel> self,
+                                                     std::uint64_t track_id) {
+  auto api = co_await self->core()->api();
+  if (!api || *api == nullptr) co_return;
+  auto client = std::move(*api);
+  auto track = co_await client->get_track(track_id);
+  if (!track || track->is_drm_protected()) co_return;  // the start reports it as usual
+  auto url = co_await client->resolve_stream_url(*track);
+  if (!url) {
+    logger()->debug("prefetch({}) resolve failed: {}", track_id, url.error().chain());
+    co_return;
+  }
+  logger()->debug("prefetch({}) ready", track_id);
+  std::lock_guard lock(self->prefetch_mutex_);
+  if (self->prefetch_asked_ != track_id) co_return;  // another track was asked for since
+  self->prefetched_ =
+      Prefetched{track_id, std::move(*track), std::move(*url), std::chrono::steady_clock::now()};
+}
+
 asio::awaitable<void> PlayerViewModel::start_task(std::shared_ptr<PlayerViewModel> self,
                                                   std::uint64_t track_id, bool advancing,
                                                   std::uint64_t seq) {
+  if (auto ready = self->take_prefetched(track_id)) {
+    // Fetched and resolved ahead: straight to the backend.
+    if (!self->current_start(seq)) co_return;
+    TrackInfo info = info_from_track(ready->track);
+    self->apply_event(player_event::trackChanged{info});
+    self->apply_event(player_event::duration{info.durationMs});
+    self->backend_->load_and_play(std::move(info), ready->url);
+    co_return;
+  }
   auto api = co_await self->core()->api();
   if (!self->current_start(seq)) co_return;  // a later choice wins; this one is dropped
   if (!api) {

@@ -5,12 +5,15 @@
 // counters tell the shell when a track ended or failed, so it can advance.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
 
+#include "tolvena/core/api/records.hpp"
 #include "tolvena/core/persistence/volume_writer.hpp"
 #include "tolvena/core/view_model.hpp"
 #include "tolvena/error.hpp"
@@ -63,6 +66,14 @@ class PlayerViewModel : public ViewModelBase<PlayerState>,
   void advance_to_track_id(std::uint64_t track_id);
   // Loads a track paused at a position (the previous run's track at start-up).
   void prepare_track_id(std::uint64_t track_id, std::uint64_t pos_ms);
+  // Fetches a track and resolves its stream ahead of time (the queue's next,
+  // as the current one nears its end), so that a start of it within
+  // `kPrefetchFresh` goes to the backend without the two requests. Once per
+  // track; a failure leaves nothing behind and the start does the requests.
+  void prefetch_track_id(std::uint64_t track_id);
+  // Signed stream addresses live about five minutes; a prefetched one is
+  // used only while comfortably inside that.
+  static constexpr std::chrono::seconds kPrefetchFresh{240};
   // Applies one backend event and publishes, on the calling thread.
   void apply_event(PlayerEvent event);
   void on_event(PlayerEvent event) override { apply_event(std::move(event)); }
@@ -93,6 +104,18 @@ class PlayerViewModel : public ViewModelBase<PlayerState>,
   static asio::awaitable<void> recover_task(std::shared_ptr<PlayerViewModel> self,
                                             player_event::error error, std::uint64_t track_id,
                                             std::uint64_t pos_ms, bool resume, std::uint64_t seq);
+  static asio::awaitable<void> prefetch_task(std::shared_ptr<PlayerViewModel> self,
+                                             std::uint64_t track_id);
+  // A fetched track and its resolved address, when they are for `track_id`
+  // and fresh; taken, so used once.
+  struct Prefetched {
+    std::uint64_t track_id = 0;
+    Track track;
+    std::string url;
+    std::chrono::steady_clock::time_point resolved_at;
+  };
+  std::optional<Prefetched> take_prefetched(std::uint64_t track_id);
+
   // True while no later start or prepare has begun.
   bool current_start(std::uint64_t seq) const { return starts_.load() == seq; }
 
@@ -101,6 +124,9 @@ class PlayerViewModel : public ViewModelBase<PlayerState>,
   std::atomic<std::uint64_t> starts_{0};
   // Set while a refused address is being replaced, until the item plays again.
   std::atomic<bool> recovering_{false};
+  std::mutex prefetch_mutex_;         // guards the two below
+  std::uint64_t prefetch_asked_ = 0;  // the track last asked for, so each is fetched once
+  std::optional<Prefetched> prefetched_;
 };
 
 }  // namespace tolvena
