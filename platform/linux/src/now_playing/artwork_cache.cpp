@@ -4,11 +4,13 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "tolvena/log.hpp"
 
@@ -74,6 +76,36 @@ std::optional<std::string> download(const std::string& url) {
   return body;
 }
 
+// Removes the images used longest ago until the cache holds at most
+// `cap_bytes`; `keep` stays whatever its age. Files of other downloads still
+// being written (".tmp") are left alone.
+void prune(const std::filesystem::path& dir, std::uintmax_t cap_bytes,
+           const std::filesystem::path& keep) {
+  struct Entry {
+    std::filesystem::path path;
+    std::uintmax_t size;
+    std::filesystem::file_time_type used;
+  };
+  std::vector<Entry> entries;
+  std::uintmax_t total = 0;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+    if (!e.is_regular_file(ec) || e.path().extension() == ".tmp") continue;
+    const auto size = e.file_size(ec);
+    if (ec) continue;
+    entries.push_back({e.path(), size, e.last_write_time(ec)});
+    total += size;
+  }
+  if (total <= cap_bytes) return;
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.used < b.used; });
+  for (const auto& e : entries) {
+    if (total <= cap_bytes) break;
+    if (e.path == keep) continue;
+    if (std::filesystem::remove(e.path, ec)) total -= e.size;
+  }
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> artwork_cache_dir() {
@@ -87,12 +119,17 @@ std::optional<std::filesystem::path> artwork_cache_dir() {
 }
 
 std::optional<std::filesystem::path> fetch_artwork(const std::string& url,
-                                                   const std::filesystem::path& cache_dir) {
+                                                   const std::filesystem::path& cache_dir,
+                                                   std::uintmax_t cap_bytes) {
   const auto stem = fmt::format("{:016x}", fnv1a(url));
   std::error_code ec;
   for (const char* ext : {".jpg", ".png", ".gif", ".webp"}) {
     auto cached = cache_dir / (stem + ext);
-    if (std::filesystem::is_regular_file(cached, ec)) return cached;
+    if (std::filesystem::is_regular_file(cached, ec)) {
+      // Used now: the pruning takes the images used longest ago.
+      std::filesystem::last_write_time(cached, std::filesystem::file_time_type::clock::now(), ec);
+      return cached;
+    }
   }
   auto body = download(url);
   if (!body) return std::nullopt;
@@ -123,6 +160,7 @@ std::optional<std::filesystem::path> fetch_artwork(const std::string& url,
     std::filesystem::remove(tmp, ec);
     return std::nullopt;
   }
+  prune(cache_dir, cap_bytes, path);
   return path;
 }
 
