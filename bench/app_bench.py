@@ -3,7 +3,9 @@ the same run: start-up to the first frame (and to the stream's rows) with a
 restored 200-track queue and a signed-in keyring, against a minimal Qt Quick
 window; resident memory with 10,000 likes listed, against the same window;
 CPU while playing with the window shown and hidden, against
-`gst-launch-1.0 playbin` on the same stream. Run it inside the private
+`gst-launch-1.0 playbin` on the same stream; and a soak of 500 track changes
+(resident memory, threads and open files after warm-up, the artwork cache
+against its cap). Run it inside the private
 desktop session the UI tests use (`./run bench` does):
 
     e2e/ui/ui_session.sh python3 bench/app_bench.py --app build/release/app/tolvena \
@@ -31,6 +33,10 @@ from harness import wait_for  # noqa: E402
 RUNS = 5
 LIKES = 10_000
 CPU_SECONDS = 15
+SOAK_CHANGES = 500
+SOAK_WARM_UP = 100
+SOAK_SAMPLE_EVERY = 25
+ARTWORK_CAP_MIB = 64
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
 # What every process here renders with: the same as the UI tests.
@@ -61,6 +67,25 @@ def largest_mappings(pid, count=10):
             sizes[name] = sizes.get(name, 0) + int(parts[1])
     top = sorted(sizes.items(), key=lambda kv: -kv[1])[:count]
     return ", ".join(f"{n} {kb / 1024:.1f}" for n, kb in top)
+
+
+def threads_and_files(pid):
+    status = Path(f"/proc/{pid}/status").read_text()
+    threads = int(re.search(r"^Threads:\s+(\d+)", status, re.M).group(1))
+    return threads, len(os.listdir(f"/proc/{pid}/fd"))
+
+
+def slope(points):
+    """Least-squares slope of (x, y) points."""
+    n = len(points)
+    mx = sum(x for x, _ in points) / n
+    my = sum(y for _, y in points) / n
+    sxx = sum((x - mx) ** 2 for x, _ in points)
+    return sum((x - mx) * (y - my) for x, y in points) / sxx if sxx else 0.0
+
+
+def dir_mib(path):
+    return sum(f.stat().st_size for f in Path(path).glob("*") if f.is_file()) / 2**20
 
 
 def cpu_seconds(pid):
@@ -244,6 +269,55 @@ class Bench:
                    100 * visible, 100 * ref, unit, goal=2.0)
         ratio_line("CPU while playing, window hidden", 100 * hidden, 100 * ref, unit, goal=1.2)
 
+    # ---- a soak of track changes
+
+    def track_id(self):
+        return h.mpris("metadata", "mpris:trackid")
+
+    def soak(self):
+        """500 track changes through the likes (10,000 long): skips, and every
+        25th a track let to end (sought to just before its end)."""
+        app = self.app.start()
+        app.go("Likes")
+        h.press(app.list_rows("Likes", minimum=3)[0])
+        wait_for(lambda: (h.now_playing() or {}).get("status") == "Playing",
+                 "the first like to play", timeout=30, on_fail=app.log_tail)
+        samples = []
+        for change in range(1, SOAK_CHANGES + 1):
+            before = self.track_id()
+            # A chosen track that cannot play (blocked in the catalogue)
+            # stays chosen with its error, as a person would see: then next again.
+            for attempt in range(3):
+                length = h.mpris("metadata", "mpris:length")
+                if change % 25 == 0 and attempt == 0 and length and length.isdigit() \
+                        and int(length) > 2_000_000:
+                    h.mpris("position", str(int(length) / 1e6 - 1.0))
+                else:
+                    h.mpris("next")
+                if h.wait_for_optional(lambda: self.track_id() not in (None, before), 10):
+                    break
+            else:
+                raise RuntimeError(f"track change {change} did not happen{app.log_tail()}")
+            if change % SOAK_SAMPLE_EVERY == 0:
+                rss, _ = memory_mib(app.proc.pid)
+                threads, files = threads_and_files(app.proc.pid)
+                samples.append((change, rss, threads, files))
+        artwork = dir_mib(self.app.profile / "cache" / "tolvena" / "artwork")
+        app.stop()
+        after = [s for s in samples if s[0] > SOAK_WARM_UP]
+        rss_slope = slope([(c, r) for c, r, _, _ in after]) * 100
+        late = [s for s in samples if s[0] > SOAK_CHANGES - 200]
+        late_slope = slope([(c, r) for c, r, _, _ in late]) * 100
+        print("soak samples (change, resident MiB, threads, open files): "
+              + ", ".join(f"({c}, {r:.1f}, {t}, {f})" for c, r, t, f in samples))
+        grew = lambda i: max(s[i] for s in after) - after[0][i]  # noqa: E731
+        print(f"soak of {SOAK_CHANGES} track changes after {SOAK_WARM_UP} to warm up: resident "
+              f"memory {rss_slope:+.2f} MiB per 100 changes ({late_slope:+.2f} over the last "
+              f"200), threads {grew(2):+d}, open files "
+              f"{grew(3):+d} at most; artwork cache {artwork:.1f} MiB "
+              f"(cap {ARTWORK_CAP_MIB} MiB: {'within' if artwork <= ARTWORK_CAP_MIB else 'OVER'})",
+              flush=True)
+
     def stop(self):
         self.app.stop()
         self.s.stop()
@@ -256,11 +330,17 @@ def main():
     parser.add_argument("--standin", required=True)
     parser.add_argument("--minimal", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--only", choices=["startup", "memory", "soak"],
+                        help="one of the measurements")
     args = parser.parse_args()
     bench = Bench(args)
     try:
-        bench.startup()
-        bench.memory_and_cpu()
+        if args.only in (None, "startup"):
+            bench.startup()
+        if args.only in (None, "memory"):
+            bench.memory_and_cpu()
+        if args.only in (None, "soak"):
+            bench.soak()
     finally:
         bench.stop()
 
