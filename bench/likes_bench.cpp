@@ -7,9 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <boost/json/parse.hpp>
-#include <condition_variable>
-#include <mutex>
 
+#include "last_state.hpp"
 #include "ratio_reporter.hpp"
 #include "service_session.hpp"
 #include "tolvena/core/viewmodel/relations.hpp"
@@ -18,37 +17,9 @@ namespace {
 
 using namespace tolvena;
 using bench::ServiceSession;
+using Waiter = bench::LastState<LikesState>;
 
 constexpr std::size_t kLikes = 10'000;
-
-// Keeps the last delivered state and counts deliveries.
-class Waiter : public LikesObserver {
- public:
-  void on_state(const LikesState& s) override {
-    {
-      std::lock_guard lock(mutex_);
-      last_ = s;
-      ++count_;
-    }
-    changed_.notify_all();
-  }
-  // Dispatches a refresh and waits for the state that ends it.
-  LikesState refresh(LikesViewModel& vm) {
-    std::unique_lock lock(mutex_);
-    const auto before = count_;
-    lock.unlock();
-    vm.dispatch(relation_cmd::refresh{});
-    lock.lock();
-    changed_.wait(lock, [&] { return count_ > before + 1 && !last_.loading; });
-    return last_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  LikesState last_;
-  std::size_t count_ = 0;
-};
 
 std::size_t heap_bytes(const std::string& s) {
   return s.capacity() > std::string().capacity() ? s.capacity() + 1 : 0;
@@ -90,6 +61,13 @@ struct Fixture {
       url = std::string(next->get_string()) + "&client_id=" + session.client_id();
     }
   }
+
+  // Dispatches a refresh and waits for the state that ends it.
+  LikesState refresh() {
+    const auto before = waiter->delivered();
+    vm->dispatch(relation_cmd::refresh{});
+    return waiter->wait_loaded(before);
+  }
 };
 
 Fixture& fixture() {
@@ -100,9 +78,9 @@ Fixture& fixture() {
 void BM_LikesRefresh(benchmark::State& state) {
   auto& f = fixture();
   const auto rss_before = bench::resident_bytes();
-  auto result = f.waiter->refresh(*f.vm);  // warms the client and its connections
+  auto result = f.refresh();  // warms the client and its connections
   for (auto _ : state) {
-    result = f.waiter->refresh(*f.vm);
+    result = f.refresh();
   }
   if (result.error) state.SkipWithError(result.error->c_str());
   if (result.tracks.size() != f.liked_tracks || result.likedIds.size() != f.liked_tracks) {

@@ -7,12 +7,11 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
-#include <condition_variable>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <thread>
 
+#include "last_state.hpp"
 #include "ratio_reporter.hpp"
 #include "service_session.hpp"
 #include "thread_times.hpp"
@@ -23,33 +22,9 @@ namespace {
 using namespace tolvena;
 using namespace std::chrono;
 using bench::ServiceSession;
+using LastState = bench::LastState<LikesState>;
 
 constexpr std::size_t kToggles = 200;
-
-class LastState : public LikesObserver {
- public:
-  void on_state(const LikesState& s) override {
-    std::lock_guard lock(mutex_);
-    last_ = s;
-    ++count_;
-    changed_.notify_all();
-  }
-  LikesState wait_loaded() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return count_ > 1 && !last_.loading; });
-    return last_;
-  }
-  LikesState last() {
-    std::lock_guard lock(mutex_);
-    return last_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  LikesState last_;
-  std::size_t count_ = 0;
-};
 
 struct Fixture {
   ServiceSession session{{}};
@@ -61,7 +36,7 @@ struct Fixture {
   Fixture() {
     vm->subscribe(observer);
     vm->dispatch(relation_cmd::refresh{});
-    const auto loaded = observer->wait_loaded();
+    const auto loaded = observer->wait_loaded(0);
     for (const auto& t : loaded.tracks) {
       if (liked.size() == kToggles + 1) break;
       liked.push_back(t.id);

@@ -117,11 +117,23 @@ class CoreAgainstStandinTest : public ::testing::Test {
   // Client id discoveries start with the web origin's home page.
   std::size_t discoveries() { return requests("web", "/"); }
   std::size_t requests(const std::string& origin, const std::string& path) {
+    return count_requests(origin,
+                          [&](const json::object& e) { return e.at("path").as_string() == path; });
+  }
+  // Requests on the API whose path ends in `suffix` and that the stand-in has
+  // answered: a write's change is in its state by then.
+  std::size_t answered_api_requests(const std::string& suffix) {
+    return count_requests("api", [&](const json::object& e) {
+      return std::string_view(e.at("path").as_string()).ends_with(suffix) &&
+             e.at("status").to_number<int>() != 0;
+    });
+  }
+  std::size_t count_requests(const std::string& origin,
+                             const std::function<bool(const json::object&)>& counts) {
     auto log = json::parse(standin->admin("GET", "/requests?origin=" + origin + "&limit=100000"))
                    .as_object();
     std::size_t n = 0;
-    for (const auto& e : log.at("requests").as_array())
-      n += e.as_object().at("path").as_string() == path ? 1 : 0;
+    for (const auto& e : log.at("requests").as_array()) n += counts(e.as_object()) ? 1 : 0;
     return n;
   }
 };
@@ -238,9 +250,11 @@ TEST_F(CoreAgainstStandinTest, TogglesShowInALaterRefresh) {
   likes->dispatch(relation_cmd::toggle{track, true});
   auto reposts = core->reposts_view_model();
   reposts->dispatch(relation_cmd::toggle{track, true});
-  ASSERT_TRUE(
-      wait_until([&] { return api_requests("/me/track_reposts/" + std::to_string(track)) == 1; }));
-  std::this_thread::sleep_for(300ms);
+  const auto like_path = "/track_likes/" + std::to_string(track);
+  const auto repost_path = "/me/track_reposts/" + std::to_string(track);
+  ASSERT_TRUE(wait_until([&] {
+    return answered_api_requests(like_path) == 1 && answered_api_requests(repost_path) == 1;
+  }));
   auto liked = refreshed(likes, relation_cmd::refresh{});
   EXPECT_NE(std::find(liked.likedIds.begin(), liked.likedIds.end(), track), liked.likedIds.end());
   auto reposted = refreshed(reposts, relation_cmd::refresh{});
@@ -248,7 +262,7 @@ TEST_F(CoreAgainstStandinTest, TogglesShowInALaterRefresh) {
   EXPECT_EQ(liked.error, std::nullopt);
 
   likes->dispatch(relation_cmd::toggle{track, false});
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(wait_until([&] { return answered_api_requests(like_path) == 2; }));
   auto unliked = refreshed(likes, relation_cmd::refresh{});
   EXPECT_EQ(std::find(unliked.likedIds.begin(), unliked.likedIds.end(), track),
             unliked.likedIds.end());
@@ -399,8 +413,9 @@ TEST_F(CoreAgainstStandinTest, ZZAServiceThatGoesAwayDuringPagingLeavesNothingPa
   add_fault(R"({"kind":"delay","delay_ms":200,"origin":"api","path":"/users/*/likes"})");
   auto seen = std::make_shared<RecordingObserver<LikesState>>();
   likes->subscribe(seen);
+  const auto pages_before = answered_api_requests("/likes");
   likes->dispatch(relation_cmd::refresh{});
-  std::this_thread::sleep_for(1500ms);  // a few pages in
+  ASSERT_TRUE(wait_until([&] { return answered_api_requests("/likes") >= pages_before + 3; }));
   standin->kill_now();
   ASSERT_TRUE(seen->wait_for(3, 60s));
   const auto after = seen->last();

@@ -8,6 +8,8 @@
 #include <map>
 #include <mutex>
 
+#include "tolvena/ascii.hpp"
+
 namespace tolvena::log {
 namespace {
 
@@ -17,19 +19,9 @@ std::optional<Level> parse_level(std::string_view text) {
       {"warn", Level::warn},   {"error", Level::err},   {"off", Level::off},
   };
   for (const auto& [name, level] : kNames) {
-    if (text.size() == name.size() &&
-        std::equal(text.begin(), text.end(), name.begin(),
-                   [](char a, char b) { return std::tolower(a) == b; })) {
-      return level;
-    }
+    if (ascii::iequals(text, name)) return level;
   }
   return std::nullopt;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
 }
 
 // True when `prefix` is `target` itself or one of its `::`-separated ancestors.
@@ -92,7 +84,7 @@ std::optional<Directives> Directives::parse(std::string_view text) {
   bool any = false;
   while (!text.empty()) {
     auto comma = text.find(',');
-    auto item = trim(text.substr(0, comma));
+    auto item = ascii::trim(text.substr(0, comma));
     text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
     if (item.empty()) continue;
     auto eq = item.find('=');
@@ -104,8 +96,8 @@ std::optional<Directives> Directives::parse(std::string_view text) {
         d.add(std::string(item), Level::trace);
       }
     } else {
-      auto target = trim(item.substr(0, eq));
-      auto level = parse_level(trim(item.substr(eq + 1)));
+      auto target = ascii::trim(item.substr(0, eq));
+      auto level = parse_level(ascii::trim(item.substr(eq + 1)));
       if (target.empty() || !level) return std::nullopt;
       d.add(std::string(target), *level);
     }

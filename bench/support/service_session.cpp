@@ -26,9 +26,10 @@ std::uint64_t status_field(const std::string& name) {
 }  // namespace
 
 ServiceSession::ServiceSession(const std::vector<std::string>& standin_args)
-    : standin_(TOLVENA_STANDIN_BINARY, TOLVENA_BENCH_STATE_DIR, standin_args),
-      admin_client_(standin_.env("TOLVENA_CA_BUNDLE")) {
-  standin_.export_env();
+    : standin_(TOLVENA_STANDIN_BINARY, TOLVENA_BENCH_STATE_DIR, standin_args,
+               std::filesystem::path(TOLVENA_BENCH_STATE_DIR) / "standin.log"),
+      admin_client_(standin_.var("TOLVENA_CA_BUNDLE")) {
+  standin_.export_client_env();
   // The core logs every page at debug level by default; a benchmark wants its figures.
   setenv("TOLVENA_LOG", "warn", 0);
   // Settings the player writes go to a directory of this run's own.
@@ -68,13 +69,13 @@ ServiceSession::~ServiceSession() {
 
 std::string ServiceSession::api_url(const std::string& path) const {
   const char* sep = path.find('?') == std::string::npos ? "?" : "&";
-  return standin_.env("TOLVENA_API_BASE") + path + sep + "client_id=" + client_id_;
+  return standin_.var("TOLVENA_API_BASE") + path + sep + "client_id=" + client_id_;
 }
 
 json::value ServiceSession::admin(const std::string& method, const std::string& path,
                                   const std::string& body) {
   const auto answer =
-      admin_client_.send(method, standin_.env("TOLVENA_STANDIN_ADMIN") + path,
+      admin_client_.send(method, standin_.var("TOLVENA_STANDIN_ADMIN") + path,
                          body.empty() ? std::vector<std::string>{}
                                       : std::vector<std::string>{"Content-Type: application/json"},
                          body);

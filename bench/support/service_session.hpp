@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "https_client.hpp"
-#include "standin_process.hpp"
 #include "tolvena/core/core.hpp"
+#include "tolvena/standin/testing/standin_process.hpp"
 
 namespace tolvena::bench {
 
@@ -28,7 +28,7 @@ class ServiceSession {
   const std::shared_ptr<Core>& core() const { return core_; }
   std::uint64_t user_id() const { return user_id_; }
   const std::string& client_id() const { return client_id_; }
-  const std::string& ca_file() const { return standin_.env("TOLVENA_CA_BUNDLE"); }
+  const std::string& ca_file() const { return standin_.var("TOLVENA_CA_BUNDLE"); }
 
   // `path` on the API origin with the client id added, as the request layer sends it.
   std::string api_url(const std::string& path) const;
@@ -40,7 +40,7 @@ class ServiceSession {
                            const std::string& body = {});
 
  private:
-  StandinProcess standin_;
+  standin::testing::StandinProcess standin_;
   HttpsClient admin_client_;
   std::filesystem::path config_home_;
   std::string token_;

@@ -56,10 +56,4 @@ void Runtime::spawn(asio::awaitable<void> task) const {
   });
 }
 
-std::vector<std::thread::id> Runtime::thread_ids() const {
-  std::vector<std::thread::id> ids;
-  for (const auto& t : threads_) ids.push_back(t.get_id());
-  return ids;
-}
-
 }  // namespace tolvena

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <boost/asio/post.hpp>
 #include <fstream>
@@ -36,20 +37,24 @@ TEST(RuntimeTest, CoreRunsExactlyTwoThreadsNamedTolvenaCore) {
 
     // Tasks run on those workers and nowhere else.
     std::set<std::thread::id> seen;
+    std::multiset<std::string> names;
     std::mutex m;
     std::vector<std::future<void>> done;
     for (int i = 0; i < 50; ++i) {
       auto p = std::make_shared<std::promise<void>>();
       done.push_back(p->get_future());
       asio::post(core->runtime().executor(), [&, p] {
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
         std::lock_guard lock(m);
         seen.insert(std::this_thread::get_id());
+        names.insert(name);
         p->set_value();
       });
     }
     for (auto& f : done) f.get();
-    const auto ids = core->runtime().thread_ids();
-    for (auto id : seen) EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end());
+    EXPECT_LE(seen.size(), 2u);
+    EXPECT_EQ(names.count("tolvena-core"), 50u);
   }
   EXPECT_EQ(thread_names().count("tolvena-core"), before);  // joined on destruction
 }

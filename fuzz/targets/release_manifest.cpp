@@ -1,5 +1,6 @@
 // The release manifest: only an HTTPS link is ever offered for download.
 #include "fuzz_support.hpp"
+#include "tolvena/ascii.hpp"
 #include "tolvena/core/update/manifest.hpp"
 #include "tolvena/core/update/version.hpp"
 
@@ -10,9 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (auto link = manifest->download_url()) {
-    std::string lower = *link;
-    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    FUZZ_CHECK(lower.starts_with("https://"));
+    FUZZ_CHECK(tolvena::ascii::lower(*link).starts_with("https://"));
   }
   (void)tolvena::update::is_newer(manifest->version, tolvena::update::kRunningVersion);
   return 0;

@@ -8,6 +8,7 @@
 #include <boost/json/object.hpp>
 
 #include "state.hpp"
+#include "tolvena/ascii.hpp"
 #include "tolvena/standin/clips.hpp"
 #include "tolvena/standin/rng.hpp"
 #include "tolvena/standin/text.hpp"
@@ -226,7 +227,7 @@ void search_route(State& state, const httplib::Request& req, httplib::Response& 
 
   std::vector<std::string> words;
   {
-    const auto lower = ascii_lower(q);
+    const auto lower = ascii::lower(q);
     std::size_t i = 0;
     while (i < lower.size()) {
       const auto j = lower.find_first_of(" \t\r\n", i);
@@ -238,7 +239,7 @@ void search_route(State& state, const httplib::Request& req, httplib::Response& 
   }
   auto matches = [&](const std::string& haystack) {
     if (words.empty()) return false;
-    const auto lower = ascii_lower(haystack);
+    const auto lower = ascii::lower(haystack);
     return std::all_of(words.begin(), words.end(),
                        [&](const std::string& w) { return lower.find(w) != std::string::npos; });
   };

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <boost/json/parse.hpp>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -123,7 +124,21 @@ TEST(ExecutableTest, PrintsTheEnvironmentThenReadyAndStopsCleanlyOnSigterm) {
     slow.set_read_timeout(30);
     slow.Get(update.substr(slash));
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Stops only once the stalled request is in.
+  const auto stalled_requests = [&] {
+    const auto log = admin.Get("/requests?limit=100000");
+    if (!log || log->status != 200) return 0;
+    const auto listed = boost::json::parse(log->body);
+    int n = 0;
+    for (const auto& e : listed.at("requests").as_array())
+      n += e.at("path").as_string() == "/latest.json" ? 1 : 0;
+    return n;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (stalled_requests() < 2 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(stalled_requests(), 2) << "the stalled request never reached the stand-in";
   EXPECT_EQ(p.stop(SIGTERM, std::chrono::seconds(15)), 0);
   stalled.join();
 }

@@ -4,16 +4,13 @@
 #include <boost/url/parse.hpp>
 #include <cstdlib>
 
+#include "tolvena/ascii.hpp"
 #include "tolvena/log.hpp"
 
 namespace trackwire {
 namespace {
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
+namespace ascii = tolvena::ascii;
 
 void override_from(const char* variable, std::string& origin) {
   const char* value = std::getenv(variable);
@@ -32,14 +29,14 @@ void override_from(const char* variable, std::string& origin) {
 std::string normalise_origin(const std::string& text) {
   auto parsed = boost::urls::parse_absolute_uri(text);
   if (!parsed) return {};
-  const std::string scheme = lower(std::string(parsed->scheme()));
+  const std::string scheme = ascii::lower(std::string(parsed->scheme()));
   if (scheme != "http" && scheme != "https") return {};
   if (!parsed->has_authority() || parsed->host().empty() || parsed->has_userinfo()) return {};
   if (!(parsed->path().empty() || parsed->path() == "/") || parsed->has_query() ||
       parsed->has_fragment()) {
     return {};
   }
-  std::string out = scheme + "://" + lower(std::string(parsed->encoded_host()));
+  std::string out = scheme + "://" + ascii::lower(std::string(parsed->encoded_host()));
   if (parsed->has_port()) out += ":" + std::string(parsed->port());
   return out;
 }
@@ -55,7 +52,7 @@ Hosts Hosts::from_env() {
 std::string Hosts::host_of(const std::string& origin) {
   auto parsed = boost::urls::parse_absolute_uri(origin);
   if (!parsed) return {};
-  return lower(std::string(parsed->encoded_host()));
+  return ascii::lower(std::string(parsed->encoded_host()));
 }
 
 }  // namespace trackwire

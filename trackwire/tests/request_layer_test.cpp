@@ -130,8 +130,10 @@ TEST_F(RequestLayerTest, SetAuthTokenKeepsTheBareToken) {
   for (const auto& row : rows) {
     c.set_auth_token(row.given);
     EXPECT_EQ(c.token(), row.token);
-    EXPECT_EQ(c.authorization(), row.token ? std::optional("OAuth " + *row.token) : std::nullopt);
-    EXPECT_EQ(c.get_headers().count("Authorization"), row.token ? 1u : 0u);
+    const auto headers = c.get_headers();
+    const auto sent = headers.find("Authorization");
+    EXPECT_EQ(sent == headers.end() ? std::nullopt : std::optional(sent->second),
+              row.token ? std::optional("OAuth " + *row.token) : std::nullopt);
   }
 }
 

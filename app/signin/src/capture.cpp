@@ -4,17 +4,10 @@
 #include <chrono>
 #include <cstdio>
 
+#include "tolvena/ascii.hpp"
+
 namespace tolvena::signin {
 namespace {
-
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool iequal(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return lower(x) == lower(y); });
-}
 
 // An IPv6 host may come with or without its brackets.
 std::string_view unbracket(std::string_view host) {
@@ -40,9 +33,9 @@ bool belongs_to_service(std::string_view domain, std::string_view host) {
   if (host.empty()) return false;
   if (domain.starts_with('.')) domain.remove_prefix(1);
   domain = unbracket(domain);
-  if (iequal(domain, host)) return true;
+  if (ascii::iequals(domain, host)) return true;
   return domain.size() > host.size() && domain[domain.size() - host.size() - 1] == '.' &&
-         iequal(domain.substr(domain.size() - host.size()), host);
+         ascii::iequals(domain.substr(domain.size() - host.size()), host);
 }
 
 std::string format_rfc3339_utc(std::int64_t ms) {

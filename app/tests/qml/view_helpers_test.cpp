@@ -293,11 +293,14 @@ class ViewHelpersTest : public QObject {
              << QVariant::fromValue(QDBusVariant(QVariant(value)));
       QVERIFY(bus.send(signal));
     };
+    QSignalSpy changes(&style, &DesktopStyle::darkChanged);
     change("org.gnome.desktop.interface", 0);  // another namespace: ignored
-    QTest::qWait(200);
-    QVERIFY(style.dark());
+    change("org.freedesktop.appearance", 1);   // dark, as it is: no change
     change("org.freedesktop.appearance", 0);
     QTRY_VERIFY(!style.dark());
+    // The signals arrive in order: had the first been followed, dark would
+    // have gone and come back before the last one.
+    QCOMPARE(changes.count(), 1);
     change("org.freedesktop.appearance", 1);
     QTRY_VERIFY(style.dark());
 

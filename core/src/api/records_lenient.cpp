@@ -68,4 +68,22 @@ std::optional<SystemPlaylist> SystemPlaylist::from_value(const boost::json::valu
   };
 }
 
+std::optional<Library> Library::from_page(const boost::json::value& page) {
+  const boost::json::object* root = page.if_object();
+  const boost::json::value* collection = root != nullptr ? member(*root, "collection") : nullptr;
+  if (collection == nullptr || !collection->is_array()) return std::nullopt;
+  Library lib;
+  for (const auto& element : collection->get_array()) {
+    const boost::json::object* entry = element.if_object();
+    if (entry == nullptr) continue;
+    if (const boost::json::value* sys = member(*entry, "system_playlist")) {
+      // A null or unusable system playlist is skipped, never read as a user one.
+      if (auto p = SystemPlaylist::from_value(*sys)) lib.system.push_back(std::move(*p));
+    } else if (const boost::json::value* user = member(*entry, "playlist")) {
+      if (auto p = UserPlaylist::from_value(*user)) lib.user.push_back(std::move(*p));
+    }
+  }
+  return lib;
+}
+
 }  // namespace tolvena

@@ -262,22 +262,9 @@ asio::awaitable<Result<Library>> SoundCloud::library() {
   auto doc = trackwire::parse_json(*body);
   if (!doc)
     co_return std::unexpected(Error("parsing /me/library/all response", std::move(doc.error())));
-  const json::object* root = doc->if_object();
-  const json::value* collection = root != nullptr ? root->if_contains("collection") : nullptr;
-  if (collection == nullptr || !collection->is_array())
-    co_return fail("library: missing collection");
-  Library lib;
-  for (const auto& element : collection->get_array()) {
-    const json::object* entry = element.if_object();
-    if (entry == nullptr) continue;
-    if (const json::value* sys = entry->if_contains("system_playlist")) {
-      // A null or unusable system playlist is skipped, never read as a user one.
-      if (auto p = SystemPlaylist::from_value(*sys)) lib.system.push_back(std::move(*p));
-    } else if (const json::value* user = entry->if_contains("playlist")) {
-      if (auto p = UserPlaylist::from_value(*user)) lib.user.push_back(std::move(*p));
-    }
-  }
-  co_return lib;
+  auto lib = Library::from_page(*doc);
+  if (!lib) co_return fail("library: missing collection");
+  co_return std::move(*lib);
 }
 
 namespace {

@@ -7,25 +7,13 @@
 #include <boost/json/value.hpp>
 #include <set>
 
+#include "tolvena/text_position.hpp"
 #include "trackwire/models/json.hpp"
 
 namespace tolvena {
 namespace {
 
 namespace json = boost::json;
-
-std::string position(std::string_view text, std::size_t offset) {
-  std::size_t line = 1, column = 1;
-  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
-  return fmt::format("line {} column {}", line, column);
-}
 
 // Finds a member name repeated within one object, anywhere in the document;
 // a parsed value would silently keep only the last one.
@@ -109,12 +97,13 @@ Result<std::vector<CookieRecord>> read_cookie_blob(std::string_view blob) {
     json::error_code ec;
     const std::size_t used = finder.write_some(false, blob.data(), blob.size(), ec);
     if (finder.handler().duplicate) {
-      return fail("duplicate field `{}` at {}", *finder.handler().duplicate, position(blob, used));
+      return fail("duplicate field `{}`{}", *finder.handler().duplicate,
+                  position_suffix(blob, used));
     }
   }
   const json::array* items = parsed->if_array();
   if (items == nullptr)
-    return fail("invalid type, expected an array of cookies at {}", position(blob, 0));
+    return fail("invalid type, expected an array of cookies{}", position_suffix(blob, 0));
   std::vector<CookieRecord> out;
   out.reserve(items->size());
   for (std::size_t i = 0; i < items->size(); ++i) {

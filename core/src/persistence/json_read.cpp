@@ -3,26 +3,10 @@
 #include <boost/json/parser.hpp>
 #include <cstddef>
 
+#include "tolvena/text_position.hpp"
+
 namespace tolvena::json_read {
 namespace json = boost::json;
-
-namespace {
-
-std::string position(std::string_view text, std::size_t offset) {
-  std::size_t line = 1;
-  std::size_t column = 1;
-  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
-  return fmt::format(" at line {} column {}", line, column);
-}
-
-}  // namespace
 
 std::unexpected<Error> mismatch(std::string_view path, std::string_view what,
                                 const json::value& value) {
@@ -42,7 +26,7 @@ Result<json::value> parse(std::string_view text) {
   json::error_code ec;
   // `write` insists on one complete value: empty or trailing text is an error.
   const std::size_t consumed = parser.write(text.data(), text.size(), ec);
-  if (ec) return fail("{}{}", ec.message(), position(text, consumed));
+  if (ec) return fail("{}{}", ec.message(), position_suffix(text, consumed));
   return parser.release();
 }
 

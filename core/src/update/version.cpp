@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "tolvena/ascii.hpp"
 #include "tolvena/log.hpp"
 
 namespace tolvena::update {
@@ -10,16 +11,6 @@ namespace {
 const auto& logger() {
   static const auto log = log::get("tolvena_core::update");
   return log;
-}
-
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
 }
 
 // Digits only, not empty, within 64 bits.
@@ -37,7 +28,7 @@ std::optional<std::uint64_t> number(std::string_view s) {
 }  // namespace
 
 std::optional<Version> parse(std::string_view text) {
-  std::string_view s = trim(text);
+  std::string_view s = ascii::trim(text, ascii::kWhiteSpace);
   if (s.starts_with('v')) s.remove_prefix(1);
   s = s.substr(0, s.find('+'));  // build metadata does not count
   Version v;

@@ -246,11 +246,14 @@ TEST_F(GStreamerBackendTest, NewLoadReplacesTheItemWithoutTraceOfTheOld) {
   backend->load_and_play(track(1), server.url("short.mp3"));
   backend->load_and_play(track(2), server.url("long.mp3"));
   ASSERT_TRUE(events->wait_for_any(is<player_event::duration>));
-  std::this_thread::sleep_for(3500ms);  // past the end of the short clip
+  // Past the end of the short clip, where the old item would have ended.
+  ASSERT_TRUE(events->wait_for([](const auto& now) {
+    const auto positions = only<player_event::position>(now);
+    return !positions.empty() && positions.back().posMs > 3'500u;
+  }));
   const auto es = events->values();
   for (const auto& d : only<player_event::duration>(es)) EXPECT_GT(d.durMs, 30'000u);
   EXPECT_TRUE(only<player_event::endOfStream>(es).empty());
-  EXPECT_GT(only<player_event::position>(es).back().posMs, 3'000u);
 }
 
 TEST_F(GStreamerBackendTest, StopReportsNotPlayingAndSilencesTheItem) {

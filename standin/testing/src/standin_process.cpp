@@ -4,15 +4,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
-
-extern char** environ;
 
 namespace tolvena::standin::testing {
 namespace {
@@ -26,28 +24,39 @@ size_t append(char* data, size_t size, size_t count, void* out) {
 
 StandinProcess::StandinProcess(const std::filesystem::path& binary,
                                const std::filesystem::path& state_dir,
-                               const std::vector<std::string>& extra_args) {
+                               const std::vector<std::string>& extra_args,
+                               const std::filesystem::path& stderr_log) {
   std::filesystem::create_directories(state_dir);
   std::vector<std::string> args = {binary.string(), "--port", "0", "--state-dir",
                                    state_dir.string()};
   args.insert(args.end(), extra_args.begin(), extra_args.end());
-  int fds[2];
-  if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (spawned != 0) {
+  const std::string log = stderr_log.string();
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  pid_ = fork();
+  if (pid_ < 0) {
     close(fds[0]);
+    close(fds[1]);
     pid_ = 0;
     throw std::runtime_error("cannot start " + binary.string());
   }
+  if (pid_ == 0) {
+    // Only async-signal-safe calls from here on: the parent may have threads.
+    // The stand-in stops with the process that started it, even one that
+    // dies before it can stop it.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (!log.empty()) {
+      const int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (log_fd >= 0) dup2(log_fd, STDERR_FILENO);
+    }
+    dup2(fds[1], STDOUT_FILENO);  // dup2 clears close-on-exec on the copy
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
   // The first start in a state directory makes the media, which takes a while.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
   std::string pending;
@@ -73,7 +82,8 @@ StandinProcess::StandinProcess(const std::filesystem::path& binary,
   close(fds[0]);
   if (!ready) {
     kill_now();
-    throw std::runtime_error("the stand-in did not become ready");
+    throw std::runtime_error("the stand-in " + binary.string() + " did not become ready" +
+                             (log.empty() ? std::string() : " (see " + log + ")"));
   }
 }
 
@@ -94,7 +104,7 @@ void StandinProcess::kill_now() {
   pid_ = 0;
 }
 
-std::string StandinProcess::var(const std::string& name) const {
+const std::string& StandinProcess::var(const std::string& name) const {
   auto it = env_.find(name);
   if (it == env_.end()) throw std::runtime_error("the stand-in printed no " + name);
   return it->second;

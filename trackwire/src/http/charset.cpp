@@ -7,17 +7,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "tolvena/ascii.hpp"
+
 namespace trackwire::http {
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+namespace ascii = tolvena::ascii;
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 
 // Length of the valid UTF-8 sequence at `p`, or 0 when it is not one
 // (overlong forms, surrogates and values above U+10FFFF are invalid).
@@ -139,7 +136,7 @@ std::string convert(std::string_view bytes, const std::string& charset, bool& kn
 }  // namespace
 
 std::string charset_of(std::string_view content_type) {
-  std::string ct = lower(content_type);
+  std::string ct = ascii::lower(content_type);
   std::size_t pos = 0;
   while ((pos = ct.find(';', pos)) != std::string::npos) {
     ++pos;

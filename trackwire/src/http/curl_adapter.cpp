@@ -10,11 +10,14 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "tolvena/ascii.hpp"
 #include "tolvena/log.hpp"
 #include "trackwire/http/charset.hpp"
 
 namespace trackwire::http {
 namespace {
+
+namespace ascii = tolvena::ascii;
 
 const auto& logger() {
   static const auto log = tolvena::log::get(tolvena::log::kHttpAdapterTarget);
@@ -24,13 +27,6 @@ const auto& logger() {
 asio::awaitable<void> sleep_for(std::chrono::milliseconds d) {
   asio::steady_timer timer(co_await asio::this_coro::executor, d);
   co_await timer.async_wait(asio::use_awaitable);
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 }  // namespace
@@ -86,7 +82,7 @@ std::string describe_request(std::string_view method, std::string_view url,
   bool first = true;
   for (const auto& [k, v] : headers) {
     out += fmt::format("{}{}: {}", first ? "" : ", ", k,
-                       iequals(k, "Authorization") ? "<redacted>" : v);
+                       ascii::iequals(k, "Authorization") ? "<redacted>" : v);
     first = false;
   }
   return out + "}";

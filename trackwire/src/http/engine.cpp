@@ -21,30 +21,19 @@
 #include <sstream>
 #include <thread>
 
+#include "tolvena/ascii.hpp"
 #include "tolvena/log.hpp"
 
 namespace trackwire::http {
 namespace {
+
+namespace ascii = tolvena::ascii;
 
 using Clock = std::chrono::steady_clock;
 
 const auto& logger() {
   static const auto log = tolvena::log::get("trackwire::http::engine");
   return log;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' '))
-    s.remove_suffix(1);
-  return s;
 }
 
 void global_init() {
@@ -147,6 +136,9 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+// A header line as libcurl hands it over still ends in its CRLF.
+constexpr std::string_view kHeaderSpace = " \t\r\n";
+
 size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   std::string_view line(data, size * count);
@@ -157,13 +149,14 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto first = line.find(' ');
     auto second = first == std::string_view::npos ? first : line.find(' ', first + 1);
     if (second != std::string_view::npos)
-      t->response.reason = std::string(trim(line.substr(second + 1)));
+      t->response.reason = std::string(ascii::trim(line.substr(second + 1), kHeaderSpace));
     return size * count;
   }
   auto colon = line.find(':');
   if (colon != std::string_view::npos) {
-    t->response.headers.emplace_back(std::string(trim(line.substr(0, colon))),
-                                     std::string(trim(line.substr(colon + 1))));
+    t->response.headers.emplace_back(
+        std::string(ascii::trim(line.substr(0, colon), kHeaderSpace)),
+        std::string(ascii::trim(line.substr(colon + 1), kHeaderSpace)));
   }
   return size * count;
 }
@@ -187,7 +180,7 @@ int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t
 
 std::string Response::header(std::string_view name) const {
   for (const auto& [k, v] : headers) {
-    if (iequals(k, name)) return v;
+    if (ascii::iequals(k, name)) return v;
   }
   return {};
 }
@@ -354,8 +347,9 @@ std::unique_ptr<Transfer> make_transfer(Request request, std::shared_ptr<CookieJ
     std::string line = v.empty() ? k + ";" : k + ": " + v;
     t->header_list = curl_slist_append(t->header_list, line.c_str());
   }
-  const bool has_type = std::any_of(r.headers.begin(), r.headers.end(),
-                                    [](const auto& h) { return iequals(h.first, "Content-Type"); });
+  const bool has_type = std::any_of(r.headers.begin(), r.headers.end(), [](const auto& h) {
+    return ascii::iequals(h.first, "Content-Type");
+  });
   if (r.body && !has_type) {
     // Without this libcurl would label the body as a form.
     t->header_list = curl_slist_append(t->header_list, "Content-Type:");

@@ -5,21 +5,12 @@
 #include <algorithm>
 #include <string>
 
+#include "tolvena/ascii.hpp"
+
 namespace trackwire::http {
 namespace {
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
+namespace ascii = tolvena::ascii;
 
 bool is_ip_literal(std::string_view host) {
   if (host.find(':') != std::string_view::npos || host.starts_with('[')) return true;
@@ -45,13 +36,13 @@ bool domain_matches(std::string_view host, std::string_view domain) {
 std::optional<std::string> netscape_cookie_line(std::string_view request_host,
                                                 std::string_view set_cookie,
                                                 std::chrono::system_clock::time_point now) {
-  const std::string host = lower(request_host);
+  const std::string host = ascii::lower(request_host);
   auto semi = set_cookie.find(';');
   std::string_view pair = set_cookie.substr(0, semi);
   auto eq = pair.find('=');
   if (eq == std::string_view::npos) return std::nullopt;
-  std::string_view name = trim(pair.substr(0, eq));
-  std::string_view value = trim(pair.substr(eq + 1));
+  std::string_view name = ascii::trim(pair.substr(0, eq));
+  std::string_view value = ascii::trim(pair.substr(eq + 1));
   if (name.empty() || has_control(name) || has_control(value)) return std::nullopt;
 
   std::optional<std::string> domain;
@@ -62,14 +53,14 @@ std::optional<std::string> netscape_cookie_line(std::string_view request_host,
       semi == std::string_view::npos ? std::string_view{} : set_cookie.substr(semi + 1);
   while (!rest.empty()) {
     auto next = rest.find(';');
-    std::string_view attr = trim(rest.substr(0, next));
+    std::string_view attr = ascii::trim(rest.substr(0, next));
     rest = next == std::string_view::npos ? std::string_view{} : rest.substr(next + 1);
     auto aeq = attr.find('=');
-    const std::string key = lower(trim(attr.substr(0, aeq)));
+    const std::string key = ascii::lower(ascii::trim(attr.substr(0, aeq)));
     std::string_view val =
-        aeq == std::string_view::npos ? std::string_view{} : trim(attr.substr(aeq + 1));
+        aeq == std::string_view::npos ? std::string_view{} : ascii::trim(attr.substr(aeq + 1));
     if (key == "domain") {
-      std::string d = lower(val);
+      std::string d = ascii::lower(val);
       if (d.starts_with('.')) d.erase(0, 1);
       if (!d.empty()) domain = d;
     } else if (key == "path") {

@@ -143,15 +143,6 @@ ClientResult<std::vector<SearchItem>> convert_search_items(std::string_view body
   return detail::read_collection<SearchItem>(body, detail::read_search_item);
 }
 
-ClientResult<SearchItem> convert_search_item_value(const boost::json::value& item,
-                                                   std::string_view path) {
-  detail::Reader r;
-  SearchItem out;
-  if (!detail::read_search_item(r, item, out))
-    return std::unexpected(detail::read_error(r.take_failure(), {}, path));
-  return out;
-}
-
 ClientResult<LikeItem> read_like_item(const boost::json::value& item) {
   detail::Reader r;
   LikeItem out;

@@ -4,6 +4,7 @@
 #include <boost/json/parser.hpp>
 
 #include "locate.hpp"
+#include "tolvena/text_position.hpp"
 #include "trackwire/models/json.hpp"
 
 namespace trackwire::detail {
@@ -47,14 +48,15 @@ std::expected<boost::json::value, SyntaxFailure> parse_body(std::string_view bod
 }
 
 std::string syntax_message(std::string_view body, const SyntaxFailure& failure) {
-  return failure.message + position_suffix(body, failure.offset);
+  return failure.message + tolvena::position_suffix(body, failure.offset);
 }
 
 ClientError read_error(ReadFailure failure, std::string_view body, std::string_view prefix) {
   if (failure.shape) return ClientError::custom(std::move(failure.message));
   std::string message = std::move(failure.message);
   if (!body.empty()) {
-    if (const auto end = value_end(body, failure.path)) message += position_suffix(body, *end);
+    if (const auto end = value_end(body, failure.path))
+      message += tolvena::position_suffix(body, *end);
   }
   std::string path = render_path(failure.path);
   if (!prefix.empty()) {

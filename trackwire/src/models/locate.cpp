@@ -1,7 +1,5 @@
 #include "locate.hpp"
 
-#include <fmt/format.h>
-
 #include <boost/json/parse.hpp>
 
 namespace trackwire::detail {
@@ -110,27 +108,6 @@ class Scanner {
 };
 
 }  // namespace
-
-TextPosition position_at(std::string_view text, std::size_t offset) {
-  if (offset > text.size()) offset = text.size();
-  TextPosition pos;
-  std::size_t line_start = 0;
-  for (std::size_t i = 0; i < offset; ++i) {
-    if (text[i] == '\n') {
-      ++pos.line;
-      line_start = i + 1;
-    }
-  }
-  for (std::size_t i = line_start; i < offset; ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++pos.column;  // UTF-8 lead byte
-  }
-  return pos;
-}
-
-std::string position_suffix(std::string_view text, std::size_t offset) {
-  const TextPosition pos = position_at(text, offset);
-  return fmt::format(" at line {} column {}", pos.line, pos.column);
-}
 
 std::optional<std::size_t> value_end(std::string_view text, const Path& path) {
   const Scanner s(text);

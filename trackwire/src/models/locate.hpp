@@ -1,7 +1,7 @@
 #pragma once
 // Finds places in JSON text. Used only when something has gone wrong, to turn
-// a path or a parser offset into a line and column and vice versa, so the
-// fast path never tracks positions.
+// a path into an offset (tolvena::position_suffix makes that a line and
+// column) and an offset into a path, so the fast path never tracks positions.
 
 #include <cstddef>
 #include <optional>
@@ -11,16 +11,6 @@
 #include "path.hpp"
 
 namespace trackwire::detail {
-
-struct TextPosition {
-  std::size_t line = 1;    // 1-based
-  std::size_t column = 1;  // 1-based, in characters (not bytes)
-};
-
-TextPosition position_at(std::string_view text, std::size_t offset);
-
-// " at line L column C" for the character at `offset`.
-std::string position_suffix(std::string_view text, std::size_t offset);
 
 // The offset of the last character of the value at `path` in `text`, which
 // must be well-formed JSON. For a repeated member name the last one counts,

@@ -3,12 +3,13 @@
 #include "document.hpp"
 #include "locate.hpp"
 #include "reader.hpp"
+#include "tolvena/text_position.hpp"
 #include "trackwire/models/transcoding.hpp"
 
 namespace trackwire {
 
 tolvena::Result<std::string> parse_transcoding_response(std::string_view body) {
-  using detail::position_suffix;
+  using tolvena::position_suffix;
   boost::json::monotonic_resource resource(detail::first_block_size(body));
   auto doc = detail::parse_body(body, &resource);
   if (!doc) return std::unexpected(tolvena::Error(detail::syntax_message(body, doc.error())));

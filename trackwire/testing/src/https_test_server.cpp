@@ -10,6 +10,8 @@
 #include <boost/url/url_view.hpp>
 #include <thread>
 
+#include "tolvena/ascii.hpp"
+
 namespace trackwire::testing {
 
 namespace asio = boost::asio;
@@ -18,13 +20,6 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
 namespace {
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 std::string status_line(int status) {
   auto reason = http::obsolete_reason(static_cast<http::status>(status));
@@ -36,7 +31,7 @@ std::string response_head(const ScriptedResponse& r, bool keep_alive) {
   std::string head = status_line(r.status);
   bool has_type = false;
   for (const auto& [k, v] : r.headers) {
-    if (iequals(k, "Content-Type")) has_type = true;
+    if (tolvena::ascii::iequals(k, "Content-Type")) has_type = true;
     head += k + ": " + v + "\r\n";
   }
   if (!has_type && !r.body.empty()) head += "Content-Type: application/json\r\n";
@@ -50,7 +45,7 @@ std::string response_head(const ScriptedResponse& r, bool keep_alive) {
 
 std::optional<std::string> RecordedRequest::header(std::string_view name) const {
   for (const auto& [k, v] : headers) {
-    if (iequals(k, name)) return v;
+    if (tolvena::ascii::iequals(k, name)) return v;
   }
   return std::nullopt;
 }

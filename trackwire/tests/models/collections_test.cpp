@@ -121,14 +121,19 @@ TEST(PlaylistReaderTest, MixesFullTracksAndStubs) {
 TEST(SearchItemTest, ReadsByKind) {
   json::object user = samples::me(5);
   user["date_of_birth"] = nullptr;
-  const json::value results[] = {samples::track(1), user, samples::playlist(2, 1, 1)};
+  const json::array results{samples::track(1), user, samples::playlist(2, 1, 1)};
+  const auto page_of = [](json::array collection) {
+    json::object page;
+    page["collection"] = std::move(collection);
+    return text(page);
+  };
+  auto items = convert_search_items(page_of(results));
+  ASSERT_TRUE(items.has_value()) << items.error().text();
+  ASSERT_EQ(items->size(), 3u);
   const std::size_t kinds[] = {1, 0, 2};
-  for (std::size_t i = 0; i < 3; ++i) {
-    auto item = convert_search_item_value(results[i]);
-    ASSERT_TRUE(item.has_value()) << i << ": " << item.error().text();
-    EXPECT_EQ(item->index(), kinds[i]);
-  }
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ((*items)[i].index(), kinds[i]) << i;
 
+  // One bad result fails the page, and the error names it: the fourth here.
   struct Row {
     json::value item;
     std::string error;
@@ -140,16 +145,24 @@ TEST(SearchItemTest, ReadsByKind) {
       {json::object{{"id", 1}}, "custom error: No `kind` field in the JSON"},
       {json::value(nullptr), "custom error: No `kind` field in the JSON"},
       {json::object{{"kind", nullptr}},
-       "json parse error at `collection[3].kind`: invalid type: null, expected a string"},
+       "json parse error at `collection[3].kind`: invalid type: null, expected a string at line 1 "
+       "column "},
       {nameless,
-       "json parse error at `collection[3].username`: invalid type: null, expected a string"},
+       "json parse error at `collection[3].username`: invalid type: null, expected a string at "
+       "line 1 column "},
       {json::object{{"kind", "track"}, {"id", 1}},
-       "json parse error at `collection[3]`: missing field `user`"},
+       "json parse error at `collection[3]`: missing field `user` at line 1 column "},
   };
   for (const auto& row : rows) {
-    auto item = convert_search_item_value(row.item, "collection[3]");
-    ASSERT_FALSE(item.has_value()) << row.error;
-    EXPECT_EQ(item.error().text(), row.error);
+    json::array collection = results;
+    collection.push_back(row.item);
+    auto failed = convert_search_items(page_of(std::move(collection)));
+    ASSERT_FALSE(failed.has_value()) << row.error;
+    if (row.error.starts_with("custom error")) {
+      EXPECT_EQ(failed.error().text(), row.error);
+    } else {
+      EXPECT_THAT(failed.error().text(), StartsWith(row.error));
+    }
   }
 }
 

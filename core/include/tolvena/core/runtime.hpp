@@ -27,7 +27,6 @@ class Runtime {
   asio::any_io_executor executor() const { return context_->get_executor(); }
   // Starts a detached task; an escaping exception is logged, never rethrown.
   void spawn(asio::awaitable<void> task) const;
-  std::vector<std::thread::id> thread_ids() const;
 
  private:
   std::shared_ptr<asio::io_context> context_;

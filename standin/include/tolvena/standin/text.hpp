@@ -25,8 +25,6 @@ std::string hex(std::string_view bytes);
 // Raw 32-byte HMAC-SHA256 of `data` under `key`.
 std::string hmac_sha256(std::string_view key, std::string_view data);
 
-// Lower-cased ASCII; other bytes pass unchanged.
-std::string ascii_lower(std::string_view text);
 // Parses a whole decimal text into an unsigned value; nothing on any other text.
 std::optional<std::uint64_t> parse_u64(std::string_view text);
 

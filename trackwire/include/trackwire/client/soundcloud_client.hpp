@@ -46,7 +46,6 @@ class SoundCloudClient {
 
   const std::string& client_id() const { return client_id_; }
   const std::optional<std::string>& token() const { return token_; }
-  const std::optional<std::string>& authorization() const { return authorization_; }
   const Hosts& hosts() const { return hosts_; }
 
  private:

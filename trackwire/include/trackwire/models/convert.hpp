@@ -39,11 +39,6 @@ ClientResult<Playlist> convert_result<Playlist>(std::string_view body);
 // element that does not read fails the page.
 ClientResult<std::vector<StreamItem>> convert_stream_items(std::string_view body);
 
-// Reads one search result by its "kind". `path` names the element in its
-// page (say "collection[4]") and prefixes the paths of errors.
-ClientResult<SearchItem> convert_search_item_value(const boost::json::value& item,
-                                                   std::string_view path = {});
-
 // Reads a whole search page the same way as `convert_stream_items`.
 ClientResult<std::vector<SearchItem>> convert_search_items(std::string_view body);
 

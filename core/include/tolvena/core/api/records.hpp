@@ -84,6 +84,12 @@ struct SystemPlaylist {
 struct Library {
   std::vector<SystemPlaylist> system;
   std::vector<UserPlaylist> user;
+
+  // Reads a "/me/library/all" page: each element of "collection" holds a
+  // "system_playlist" or a "playlist", read leniently; elements that do not
+  // read are skipped. Nothing when the page has no "collection" array.
+  static std::optional<Library> from_page(const boost::json::value& page);
+
   friend bool operator==(const Library&, const Library&) = default;
 };
 

@@ -15,9 +15,13 @@ namespace tolvena::standin::testing {
 
 class StandinProcess {
  public:
-  // Starts `binary --port 0 --state-dir state_dir extra_args...` and waits for "ready".
+  // Starts `binary --port 0 --state-dir state_dir extra_args...` and waits for
+  // "ready"; throws std::runtime_error when it exits or stalls before that.
+  // Its standard error goes to `stderr_log` when one is given (a benchmark
+  // keeps its own output to its figures), else to this process's.
   StandinProcess(const std::filesystem::path& binary, const std::filesystem::path& state_dir,
-                 const std::vector<std::string>& extra_args = {});
+                 const std::vector<std::string>& extra_args = {},
+                 const std::filesystem::path& stderr_log = {});
   // Stops the stand-in if it still runs.
   ~StandinProcess();
   StandinProcess(const StandinProcess&) = delete;
@@ -25,7 +29,8 @@ class StandinProcess {
 
   // The TOLVENA_* lines it printed, by name.
   const std::map<std::string, std::string>& env() const { return env_; }
-  std::string var(const std::string& name) const;
+  // One of them; throws when it printed no such line.
+  const std::string& var(const std::string& name) const;
   // Exports the client's variables (TOLVENA_API_BASE and the others) into this process.
   void export_client_env() const;
 
