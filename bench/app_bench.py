@@ -3,7 +3,9 @@ the same run: start-up to the first frame (and to the stream's rows) with a
 restored 200-track queue and a signed-in keyring, against a minimal Qt Quick
 window; resident memory with 10,000 likes listed, against the same window;
 CPU while playing with the window shown and hidden, against
-`gst-launch-1.0 playbin` on the same stream; and a soak of 500 track changes
+`gst-launch-1.0 playbin` on the same stream; scrolling the 10,000 likes
+with the Down key against a bare ListView of as many text rows (Qt Quick's
+own frame timing); and a soak of 500 track changes
 (resident memory, threads and open files after warm-up, the artwork cache
 against its cap). Run it inside the private
 desktop session the UI tests use (`./run bench` does):
@@ -37,6 +39,11 @@ SOAK_CHANGES = 500
 SOAK_WARM_UP = 100
 SOAK_SAMPLE_EVERY = 25
 ARTWORK_CAP_MIB = 64
+SCROLL_ROWS = 10_000
+KEY_INTERVAL_S = 0.004
+# Qt Quick's own account of each frame: polish, sync, render and swap.
+FRAME_TIMING_RULES = "qt.scenegraph.time.renderloop.debug=true"
+FRAME_LINE = re.compile(r"Frame rendered with '\w+' renderloop in ([0-9.]+)ms")
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
 # What every process here renders with: the same as the UI tests.
@@ -86,6 +93,20 @@ def slope(points):
 
 def dir_mib(path):
     return sum(f.stat().st_size for f in Path(path).glob("*") if f.is_file()) / 2**20
+
+
+def percentile(values, p):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(round(p / 100 * (len(ordered) - 1))))]
+
+
+def press_down(times):
+    """The Down key `times` times, a few milliseconds apart: faster than
+    frames, so every frame has scrolling to do."""
+    for _ in range(times):
+        h._key_event(h.KEYSYMS["Down"], h.pyatspi.KEY_PRESSRELEASE)
+        time.sleep(KEY_INTERVAL_S)
+    time.sleep(2)  # the last keys and frames land
 
 
 def cpu_seconds(pid):
@@ -318,6 +339,65 @@ class Bench:
               f"(cap {ARTWORK_CAP_MIB} MiB: {'within' if artwork <= ARTWORK_CAP_MIB else 'OVER'})",
               flush=True)
 
+    # ---- scrolling the likes, against a bare list
+
+    def scroll(self):
+        app = h.App(self.s, self.work / "profiles" / "scroll", name="scroll",
+                    extra_env=dict(RENDER_ENV, QT_LOGGING_RULES=FRAME_TIMING_RULES,
+                                   TOLVENA_LOG="info,tolvena_core=debug,tolvena_app::qt=debug"))
+        app.write_token(self.token)
+        app.start()
+        app.go("Likes")
+        wait_for(lambda: re.search(r"fetch_all_likes: \d+ items across",
+                                   app.log_path().read_text(errors="replace")),
+                 "the likes to load", timeout=120, on_fail=app.log_tail)
+        rows = app.list_rows("Likes", minimum=5)
+        likes = app.find("list", "Likes")
+        h.move_pointer(*h.centre(rows[2]))
+        likes.queryComponent().grabFocus()
+        wait_for(lambda: h.is_focused(app.find("list", "Likes")), "the likes to take the keys")
+        time.sleep(3)  # artwork of the first rows settled
+        start = len(app.log_path().read_text(errors="replace"))
+        press_down(SCROLL_ROWS)
+        ours = [float(v) for v in FRAME_LINE.findall(app.log_path().read_text(
+            errors="replace")[start:])]
+        last = app.list_rows("Likes")[-1].name
+        app.stop()
+
+        env = dict(os.environ, **RENDER_ENV, QT_LOGGING_RULES=FRAME_TIMING_RULES)
+        log_path = self.work / "minimal-list.log"
+        with open(log_path, "w") as log:
+            p = subprocess.Popen([self.args.minimal, "--list", str(SCROLL_ROWS)], env=env,
+                                 stdout=subprocess.PIPE, stderr=log, text=True)
+            try:
+                p.stdout.readline()  # its first frame
+                time.sleep(1)
+                # A click gives the window the keyboard, as the application's
+                # list got it by the accessibility focus.
+                h.click_at(500, 300)
+                time.sleep(1)
+                start = log_path.stat().st_size
+                press_down(SCROLL_ROWS)
+            finally:
+                p.kill()
+                p.wait()
+        ref = [float(v) for v in FRAME_LINE.findall(log_path.read_text(errors="replace")[start:])]
+        if len(ours) < 50 or len(ref) < 50:
+            raise RuntimeError(f"too few frames: ours {len(ours)}, bare list {len(ref)}")
+        print(f"scrolling {SCROLL_ROWS:,} likes with Down: {len(ours)} frames (last row shown: "
+              f"{last!r}); the bare list: {len(ref)} frames")
+        print(f"frame times (ms): ours median {statistics.median(ours):.1f}, 99th "
+              f"{percentile(ours, 99):.1f}; bare list median {statistics.median(ref):.1f}, 99th "
+              f"{percentile(ref, 99):.1f}")
+        if percentile(ref, 99) == 0:
+            # Qt's render-loop timing counts whole milliseconds.
+            print(f"scrolling 10,000 likes, 99th percentile frame time: {percentile(ours, 99):.0f}"
+                  " ms vs under 1 ms for the bare list: below the timer's resolution, not judged",
+                  flush=True)
+        else:
+            ratio_line("scrolling 10,000 likes, 99th percentile frame time",
+                       percentile(ours, 99), percentile(ref, 99), "ms", goal=1.5)
+
     def stop(self):
         self.app.stop()
         self.s.stop()
@@ -330,7 +410,7 @@ def main():
     parser.add_argument("--standin", required=True)
     parser.add_argument("--minimal", required=True)
     parser.add_argument("--work", required=True)
-    parser.add_argument("--only", choices=["startup", "memory", "soak"],
+    parser.add_argument("--only", choices=["startup", "memory", "scroll", "soak"],
                         help="one of the measurements")
     args = parser.parse_args()
     bench = Bench(args)
@@ -339,6 +419,8 @@ def main():
             bench.startup()
         if args.only in (None, "memory"):
             bench.memory_and_cpu()
+        if args.only in (None, "scroll"):
+            bench.scroll()
         if args.only in (None, "soak"):
             bench.soak()
     finally:
