@@ -21,6 +21,13 @@ const auto& logger() {
   return log;
 }
 
+// A desktop feature the environment turns off with `name`=0 (TOLVENA_NOTIFY,
+// TOLVENA_IDLE_INHIBIT).
+bool switched_off(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && std::string_view(v) == "0";
+}
+
 template <class... F>
 struct Overloaded : F... {
   using F::operator()...;
@@ -127,11 +134,7 @@ void AppModel::attach_now_playing(std::shared_ptr<NowPlayingBackend> now_playing
 void AppModel::notify_track_start(const PlayerState& s) {
   if (!s.playing || !s.current || s.current->id == started_track_id_) return;
   started_track_id_ = s.current->id;
-  // TOLVENA_NOTIFY=0 turns them off.
-  static const bool wanted = [] {
-    const char* v = std::getenv("TOLVENA_NOTIFY");
-    return v == nullptr || std::string_view(v) != "0";
-  }();
+  static const bool wanted = !switched_off("TOLVENA_NOTIFY");
   // Whoever looks at the window sees the track there already.
   if (!wanted || QGuiApplication::applicationState() == Qt::ApplicationActive) return;
   bus_lane_.run(
@@ -153,11 +156,7 @@ void AppModel::prefetch_next_near_end(const PlayerState& s) {
 void AppModel::hold_idle_inhibition(bool playing) {
   if (playing == idle_inhibited_) return;
   idle_inhibited_ = playing;
-  // TOLVENA_IDLE_INHIBIT=0 leaves the desktop's idle alone.
-  static const bool wanted = [] {
-    const char* v = std::getenv("TOLVENA_IDLE_INHIBIT");
-    return v == nullptr || std::string_view(v) != "0";
-  }();
+  static const bool wanted = !switched_off("TOLVENA_IDLE_INHIBIT");
   if (!wanted) return;
   bus_lane_.run([inhibitor = idle_inhibitor_, playing] { inhibitor->set_inhibited(playing); });
 }

@@ -422,14 +422,9 @@ asio::awaitable<Result<SoundCloud::TrackPage>> SoundCloud::stream_page(
   // Named, not braced in the call: GCC 12 cannot copy braced lists of
   // literals into a coroutine frame.
   trackwire::StringMap query{{"limit", "50"}, {"offset", "0"}};
-  // Not a conditional expression: GCC 12 destroys the temporaries of a
-  // co_await inside one twice.
-  trackwire::ClientResult<std::string> body;
-  if (next_path) {
-    body = co_await api_get(std::move(*next_path));
-  } else {
-    body = co_await api_get("/stream", std::move(query));
-  }
+  // A next page's path carries its own query.
+  if (next_path) query.clear();
+  auto body = co_await api_get(next_path.value_or("/stream"), std::move(query));
   if (!body) co_return std::unexpected(body.error().to_error("get_my_stream"));
   auto items = trackwire::convert_stream_items(*body);
   if (!items) co_return std::unexpected(items.error().to_error("get_my_stream"));
@@ -445,12 +440,8 @@ asio::awaitable<Result<SoundCloud::TrackPage>> SoundCloud::stream_page(
 asio::awaitable<Result<SoundCloud::TrackPage>> SoundCloud::search_page(
     std::string query, std::optional<std::string> next_path) {
   trackwire::StringMap params{{"q", std::move(query)}, {"limit", "50"}, {"offset", "0"}};
-  trackwire::ClientResult<std::string> body;
-  if (next_path) {
-    body = co_await api_get(std::move(*next_path));
-  } else {
-    body = co_await api_get("/search/tracks", std::move(params));
-  }
+  if (next_path) params.clear();  // a next page's path carries its own query
+  auto body = co_await api_get(next_path.value_or("/search/tracks"), std::move(params));
   if (!body) co_return std::unexpected(body.error().to_error("search_tracks"));
   auto items = trackwire::convert_search_items(*body);
   if (!items) co_return std::unexpected(items.error().to_error("search_tracks"));

@@ -145,15 +145,16 @@ class FetchingViewModel : public ViewModelBase<State> {
     if (current) this->publish();
   }
 
+  // Fetches the page at a path, for `load_more`.
+  using PageFetch = std::function<asio::awaitable<Result<SoundCloud::TrackPage>>(
+      const std::shared_ptr<SoundCloud>&, std::string next)>;
+
   // The next page of a growing list (`State` then has `MorePages more` and
   // `list` names its track list): appended when it arrives, unless the list
   // was loaded again or forgotten meanwhile. Nothing happens while the list
   // or a next page loads, or at the end; a failed page leaves the list and
   // can be asked for again.
-  void load_more(std::string log_target, TrackList State::*list,
-                 std::function<asio::awaitable<Result<SoundCloud::TrackPage>>(
-                     const std::shared_ptr<SoundCloud>&, std::string next)>
-                     fetch,
+  void load_more(std::string log_target, TrackList State::*list, PageFetch fetch,
                  std::shared_ptr<FetchingViewModel> self) {
     std::uint64_t generation = 0;
     auto next = this->update([&](State& s) -> std::optional<std::string> {
@@ -182,12 +183,10 @@ class FetchingViewModel : public ViewModelBase<State> {
   std::uint64_t list_generation_ = 0;
 
  private:
-  static asio::awaitable<void> more_task(
-      std::shared_ptr<FetchingViewModel> self, std::string log_target, TrackList State::*list,
-      std::function<asio::awaitable<Result<SoundCloud::TrackPage>>(
-          const std::shared_ptr<SoundCloud>&, std::string next)>
-          fetch,
-      std::string next, std::uint64_t generation) {
+  static asio::awaitable<void> more_task(std::shared_ptr<FetchingViewModel> self,
+                                         std::string log_target, TrackList State::*list,
+                                         PageFetch fetch, std::string next,
+                                         std::uint64_t generation) {
     auto api = co_await self->core()->api();
     // Not a conditional expression: GCC 12 destroys the temporaries of a
     // co_await inside one twice.
