@@ -199,6 +199,50 @@ TEST_F(PlayerTest, ASupersededStartNeverReachesTheBackend) {
   EXPECT_EQ(seen->last().current->id, 2u);
 }
 
+// The new track shows before its address is known; until then the backend
+// still plays the previous item. A seek meanwhile (a desktop widget reading
+// the new length) belongs to the new track, and the old item's reports are
+// not the new track's.
+TEST_F(PlayerTest, WhileTheChosenTrackIsOnItsWayTheOldItemIsNotItsStandIn) {
+  sign_in();
+  serve_track(1);
+  serve_track(2);
+  server.on("GET", "/media/2/0/progressive", [](const RecordedRequest&) {
+    auto answer = ScriptedResponse::json(R"({"url":"https://cdn.example/two.mp3"})");
+    answer.delay = 500ms;
+    return answer;
+  });
+  create_player();
+  player->play_track_id(1);
+  ASSERT_TRUE(wait_until([&] { return loads().size() == 1; }));
+  backend->emit(player_event::stateChanged{true});
+
+  player->play_track_id(2);
+  ASSERT_TRUE(wait_until([&] { return server.requests("/media/2/0/progressive").size() == 1; }));
+  ASSERT_EQ(player->snapshot().current->id, 2u);
+  player->dispatch(player_cmd::seek{200'000});
+  EXPECT_EQ(player->snapshot().posMs, 200'000u);  // shown where it will start
+  // Track 1 ticks on and ends meanwhile.
+  const auto eos = player->snapshot().eosSeq;
+  backend->emit(player_event::position{61'000});
+  backend->emit(player_event::endOfStream{});
+  backend->emit(player_event::error{"Forbidden", true});
+  EXPECT_EQ(player->snapshot().posMs, 200'000u);
+  EXPECT_EQ(player->snapshot().eosSeq, eos) << "the queue would skip the new track";
+  EXPECT_EQ(player->snapshot().error, std::nullopt);
+
+  ASSERT_TRUE(wait_until([&] { return loads().size() == 2; }));
+  EXPECT_EQ(loads()[1].track->id, 2u);
+  EXPECT_EQ(loads()[1].ms, 200'000u);
+  for (const auto& c : backend->calls()) EXPECT_NE(c.op, "seek_ms") << "moved the old item";
+
+  // Loaded: seeks and reports are the item's again.
+  player->dispatch(player_cmd::seek{5'000});
+  EXPECT_EQ(backend->calls().back().op, "seek_ms");
+  backend->emit(player_event::endOfStream{});
+  EXPECT_EQ(player->snapshot().eosSeq, eos + 1);
+}
+
 TEST_F(PlayerTest, PrepareHidesNothingAndStartsNothing) {
   sign_in();
   serve_track(5);

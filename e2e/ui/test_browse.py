@@ -138,13 +138,16 @@ class Browse(h.UiCase):
 
     def test_the_stream_grows_as_it_is_scrolled_to_its_end(self):
         app, s = self.app, self.s
-        app.go("Stream")
-        rows = app.list_rows("Stream", minimum=6)
         first_page = s.api("/stream", app.token, limit=50, offset=0)
         self.assertTrue(first_page.get("next_href"), "the stand-in's stream has one page only")
         second = [it["track"]["title"] for it in s.api(first_page["next_href"], app.token)[
             "collection"] if it.get("track")]
+        app.go("Stream")
+        # Earlier scenarios may have scrolled the stream into its second page
+        # already; a refresh starts it again from the first.
         mark = s.mark()
+        app.press_button("Refresh")
+        rows = app.list_rows("Stream", minimum=6)
         x, y = h.centre(rows[2])
 
         def scrolled_into_the_second_page():

@@ -59,7 +59,19 @@ void PlayerViewModel::dispatch(PlayerCmd cmd) {
                  [&](player_cmd::pause) { backend_->pause(); },
                  [&](player_cmd::togglePlay) { backend_->toggle(); },
                  [&](player_cmd::stop) { backend_->stop(); },
-                 [&](player_cmd::seek s) { backend_->seek_ms(s.ms); },
+                 [&](player_cmd::seek s) {
+                   bool held = false;
+                   {
+                     std::lock_guard lock(handover_mutex_);
+                     if (handover_) handover_->seek_ms = s.ms;
+                     held = handover_.has_value();
+                   }
+                   if (!held) {
+                     backend_->seek_ms(s.ms);
+                     return;
+                   }
+                   apply_event(player_event::position{s.ms});  // shown where it will start
+                 },
                  [&](player_cmd::setVolume v) { backend_->set_volume(v.volume); },
              },
              cmd);
@@ -75,6 +87,30 @@ void PlayerViewModel::advance_to_track_id(std::uint64_t track_id) {
 
 void PlayerViewModel::prepare_track_id(std::uint64_t track_id, std::uint64_t pos_ms) {
   core()->spawn(prepare_task(shared_from_this(), track_id, pos_ms, ++starts_));
+}
+
+void PlayerViewModel::on_event(PlayerEvent event) {
+  const bool about_the_item = std::holds_alternative<player_event::position>(event) ||
+                              std::holds_alternative<player_event::duration>(event) ||
+                              std::holds_alternative<player_event::endOfStream>(event) ||
+                              std::holds_alternative<player_event::error>(event);
+  if (about_the_item) {
+    std::lock_guard lock(handover_mutex_);
+    if (handover_) return;  // the previous item's, not the current track's
+  }
+  apply_event(std::move(event));
+}
+
+void PlayerViewModel::begin_handover(std::uint64_t seq) {
+  std::lock_guard lock(handover_mutex_);
+  if (handover_ && handover_->seq == seq) return;  // already under way
+  handover_ = Handover{.seq = seq};
+}
+
+std::optional<std::uint64_t> PlayerViewModel::end_handover(std::uint64_t seq) {
+  std::lock_guard lock(handover_mutex_);
+  if (!handover_ || handover_->seq != seq) return std::nullopt;
+  return std::exchange(handover_, std::nullopt)->seek_ms;
 }
 
 void PlayerViewModel::apply_event(PlayerEvent event) {
@@ -137,6 +173,7 @@ bool PlayerViewModel::recover_refused_media(const player_event::error& error) {
   const std::uint64_t pos = error.posMs > 0 ? error.posMs : s.posMs;
   logger()->info("the media server refused track {}'s address at {} ms; resolving it again",
                  s.current->id, pos);
+  begin_handover(starts_.load());  // a seek asked for meanwhile goes to the fresh item
   core()->spawn(recover_task(shared_from_this(), error, s.current->id, pos,
                              error.wasPlaying || s.playing, starts_.load()));
   return true;
@@ -146,6 +183,7 @@ asio::awaitable<void> PlayerViewModel::recover_task(std::shared_ptr<PlayerViewMo
                                                     player_event::error error,
                                                     std::uint64_t track_id, std::uint64_t pos_ms,
                                                     bool resume, std::uint64_t seq) {
+  HandoverScope handover(*self, seq);
   // Any failure on the way is the original one, shown as it would have been.
   auto give_up = [&](const std::string& why) {
     logger()->warn("recovering track {} failed: {}", track_id, why);
@@ -172,7 +210,8 @@ asio::awaitable<void> PlayerViewModel::recover_task(std::shared_ptr<PlayerViewMo
     give_up(url.error().chain());
     co_return;
   }
-  self->backend_->prepare(info_from_track(*track), std::move(*url), pos_ms);
+  self->backend_->prepare(info_from_track(*track), std::move(*url),
+                          handover.end().value_or(pos_ms));
   if (resume) self->backend_->play();
 }
 
@@ -253,10 +292,11 @@ asio::awaitable<void> PlayerViewModel::start_task(std::shared_ptr<PlayerViewMode
   if (auto ready = self->take_prefetched(track_id)) {
     // Fetched and resolved ahead: straight to the backend.
     if (!self->current_start(seq)) co_return;
+    HandoverScope handover(*self, seq);
     TrackInfo info = info_from_track(ready->track);
     self->apply_event(player_event::trackChanged{info});
     self->apply_event(player_event::duration{info.durationMs});
-    self->backend_->load_and_play(std::move(info), ready->url);
+    self->backend_->load_and_play(std::move(info), ready->url, handover.end().value_or(0));
     co_return;
   }
   auto api = co_await self->core()->api();
@@ -288,6 +328,7 @@ asio::awaitable<void> PlayerViewModel::start_task(std::shared_ptr<PlayerViewMode
     co_return;
   }
   const PlayerState fallback = self->snapshot();
+  HandoverScope handover(*self, seq);
   TrackInfo info = info_from_track(*track);
   self->apply_event(player_event::trackChanged{info});
   self->apply_event(player_event::duration{info.durationMs});
@@ -295,7 +336,7 @@ asio::awaitable<void> PlayerViewModel::start_task(std::shared_ptr<PlayerViewMode
   auto url = co_await client->resolve_stream_url(*track);
   if (!self->current_start(seq)) co_return;
   if (url) {
-    self->backend_->load_and_play(std::move(info), std::move(*url));
+    self->backend_->load_and_play(std::move(info), std::move(*url), handover.end().value_or(0));
     co_return;
   }
   logger()->warn("start({}) resolve failed: {}", track_id, url.error().chain());
@@ -331,6 +372,7 @@ asio::awaitable<void> PlayerViewModel::prepare_task(std::shared_ptr<PlayerViewMo
     logger()->warn("prepare_track_id({}) get_track failed: {}", track_id, track.error().chain());
     co_return;
   }
+  HandoverScope handover(*self, seq);
   TrackInfo info = info_from_track(*track);
   self->apply_event(player_event::trackChanged{info});
   self->apply_event(player_event::duration{info.durationMs});
@@ -342,7 +384,7 @@ asio::awaitable<void> PlayerViewModel::prepare_task(std::shared_ptr<PlayerViewMo
     logger()->warn("prepare_track_id({}) resolve failed: {}", track_id, url.error().chain());
     co_return;
   }
-  self->backend_->prepare(std::move(info), std::move(*url), pos_ms);
+  self->backend_->prepare(std::move(info), std::move(*url), handover.end().value_or(pos_ms));
 }
 
 }  // namespace tolvena

@@ -56,8 +56,9 @@ void RecordingPlayerBackend::emit(PlayerEvent event) {
   if (sink) sink->on_event(std::move(event));  // never under our own lock
 }
 
-void RecordingPlayerBackend::load_and_play(TrackInfo track, std::string stream_url) {
-  record({.op = "load_and_play", .track = track, .url = stream_url});
+void RecordingPlayerBackend::load_and_play(TrackInfo track, std::string stream_url,
+                                           std::uint64_t start_ms) {
+  record({.op = "load_and_play", .track = track, .url = stream_url, .ms = start_ms});
   emit(player_event::trackChanged{std::move(track)});
 }
 

@@ -56,7 +56,7 @@ class GStreamerBackendTest : public ::testing::Test {
 
   // Plays `path` until the backend reports playing and a first position.
   void start_playing(const std::string& path) {
-    backend->load_and_play(track(1), server.url(path));
+    backend->load_and_play(track(1), server.url(path), 0);
     ASSERT_TRUE(events->wait_for([](const auto& es) {
       return first<player_event::stateChanged>(es, [](auto& s) { return s.playing; }) !=
                  std::string::npos &&
@@ -73,7 +73,7 @@ class PlaysToEndTest : public GStreamerBackendTest,
                        public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(PlaysToEndTest, ReportsStateTicksDurationAndEndInOrder) {
-  backend->load_and_play(track(7), server.url(GetParam()));
+  backend->load_and_play(track(7), server.url(GetParam()), 0);
   ASSERT_TRUE(events->wait_for(
       [](const auto& es) {
         const auto eos = first<player_event::endOfStream>(es);
@@ -134,6 +134,19 @@ TEST_F(GStreamerBackendTest, PrepareStaysPausedAtThePosition) {
   EXPECT_TRUE(only<player_event::stateChanged>(es).empty());
   ASSERT_FALSE(only<player_event::duration>(es).empty());
   EXPECT_NEAR(static_cast<double>(only<player_event::duration>(es).back().durMs), 40'000.0, 300.0);
+}
+
+// Started at a position (a seek asked while its address was on its way): it
+// plays from there, and is reported playing once, with no pause on the way.
+TEST_F(GStreamerBackendTest, StartsPlayingFromAPosition) {
+  backend->load_and_play(track(3), server.url("long.mp3"), 30'000);
+  ASSERT_TRUE(events->wait_for(
+      [](const auto& es) { return only<player_event::position>(es).size() >= 3; }));
+  const auto es = events->values();
+  for (const auto& p : only<player_event::position>(es)) EXPECT_GE(p.posMs + 30, 30'000u);
+  const auto states = only<player_event::stateChanged>(es);
+  ASSERT_EQ(states.size(), 1u);
+  EXPECT_TRUE(states[0].playing);
 }
 
 TEST_F(GStreamerBackendTest, SeeksLandWhereAsked) {
@@ -200,7 +213,7 @@ TEST_F(GStreamerBackendTest, PauseAndToggleFollowThePipeline) {
 
 TEST_F(GStreamerBackendTest, NotFoundStreamGivesAnError) {
   LogCapture gst_logs({"GStreamer::souphttpsrc"});
-  backend->load_and_play(track(9), server.url("missing.mp3"));
+  backend->load_and_play(track(9), server.url("missing.mp3"), 0);
   ASSERT_TRUE(events->wait_for_any(is<player_event::error>));
   std::this_thread::sleep_for(300ms);
   const auto es = events->values();
@@ -221,7 +234,7 @@ TEST_F(GStreamerBackendTest, NotFoundStreamGivesAnError) {
 TEST_F(GStreamerBackendTest, UnusableUrlsLeaveTheCurrentItemPlaying) {
   LogCapture logs({"tolvena_platform_linux::player"});
   start_playing("long.mp3");
-  backend->load_and_play(track(2), "not a url");
+  backend->load_and_play(track(2), "not a url", 0);
   backend->prepare(track(4), "::", 10);
   const auto es = events->values();
   const auto bad = first<player_event::trackChanged>(es, [](auto& t) { return t.track.id == 2; });
@@ -243,8 +256,8 @@ TEST_F(GStreamerBackendTest, UnusableUrlsLeaveTheCurrentItemPlaying) {
 }
 
 TEST_F(GStreamerBackendTest, NewLoadReplacesTheItemWithoutTraceOfTheOld) {
-  backend->load_and_play(track(1), server.url("short.mp3"));
-  backend->load_and_play(track(2), server.url("long.mp3"));
+  backend->load_and_play(track(1), server.url("short.mp3"), 0);
+  backend->load_and_play(track(2), server.url("long.mp3"), 0);
   ASSERT_TRUE(events->wait_for_any(is<player_event::duration>));
   // Past the end of the short clip, where the old item would have ended.
   ASSERT_TRUE(events->wait_for([](const auto& now) {

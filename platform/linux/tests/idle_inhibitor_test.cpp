@@ -136,10 +136,12 @@ TEST(IdleInhibitorTest, WithoutAScreenSaverLogindHoldsItAsAnOpenDescriptor) {
                           invocation, g_variant_new("(h)", index), fds);
                       g_object_unref(fds);
                     });
-  // Open while any writer is open: the read end sees its end only then.
-  auto released = [&lock] {
+  // Open while any writer is open: the read end sees its end only then. The
+  // fake's reply also holds a copy until the bus has sent it, so an end is
+  // waited for.
+  auto released = [&lock](int wait_ms) {
     pollfd p{lock[0], POLLIN, 0};
-    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0;
+    return ::poll(&p, 1, wait_ms) == 1 && (p.revents & POLLHUP) != 0;
   };
 
   auto inhibitor = make_idle_inhibitor();
@@ -151,9 +153,9 @@ TEST(IdleInhibitorTest, WithoutAScreenSaverLogindHoldsItAsAnOpenDescriptor) {
   EXPECT_EQ(text_at(call, 1), "Tolvena");
   EXPECT_EQ(text_at(call, 2), "Playing music");
   EXPECT_EQ(text_at(call, 3), "block");
-  EXPECT_FALSE(released());
+  EXPECT_FALSE(released(100));
   inhibitor->set_inhibited(false);
-  EXPECT_TRUE(released());
+  EXPECT_TRUE(released(3000));
   ::close(lock[0]);
 }
 

@@ -17,8 +17,9 @@ class PlayerBackend {
   // Installs the receiver of all later events, replacing any earlier one.
   // Events produced while no sink is attached are dropped.
   virtual void attach(std::shared_ptr<PlayerEventSink> sink) = 0;
-  // Sends `trackChanged`, then loads the URL in place of the current item and plays it.
-  virtual void load_and_play(TrackInfo track, std::string stream_url) = 0;
+  // Sends `trackChanged`, then loads the URL in place of the current item and
+  // plays it, from `start_ms` when above 0.
+  virtual void load_and_play(TrackInfo track, std::string stream_url, std::uint64_t start_ms) = 0;
   // Sends `trackChanged`, loads the URL paused and seeks to `pos_ms` when above 0.
   virtual void prepare(TrackInfo track, std::string stream_url, std::uint64_t pos_ms) = 0;
   virtual void play() = 0;

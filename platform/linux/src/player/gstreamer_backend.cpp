@@ -62,7 +62,7 @@ class GstPlayer final : public GStreamerBackend, public std::enable_shared_from_
   void start();
 
   void attach(std::shared_ptr<PlayerEventSink> sink) override;
-  void load_and_play(TrackInfo track, std::string stream_url) override;
+  void load_and_play(TrackInfo track, std::string stream_url, std::uint64_t start_ms) override;
   void prepare(TrackInfo track, std::string stream_url, std::uint64_t pos_ms) override;
   void play() override;
   void pause() override;
@@ -80,6 +80,9 @@ class GstPlayer final : public GStreamerBackend, public std::enable_shared_from_
     bool seeking = false;
     std::uint64_t seek_target_ms = 0;  // while seeking
     std::optional<std::uint64_t> pending_seek_ms;
+    // An item loaded at a position stays paused until its seek has landed:
+    // playing on from the preroll would sound its first moments.
+    bool held_for_start = false;
     std::uint64_t duration_ms = 0;
     bool failed = false;
     bool at_eos = false;
@@ -115,6 +118,8 @@ class GstPlayer final : public GStreamerBackend, public std::enable_shared_from_
   bool on_message(GstMessage* message);
   void on_state_changed(GstState old_state, GstState new_state, GstState pending);
   void on_async_done();
+  // Ends `held_for_start`, playing on if wanted.
+  void release_start();
   void on_buffering(int percent);
   void on_eos();
   void on_error(const std::string& message, bool media_refused = false);
@@ -238,7 +243,7 @@ void GstPlayer::attach(std::shared_ptr<PlayerEventSink> sink) {
   sink_ = std::move(sink);
 }
 
-void GstPlayer::load_and_play(TrackInfo track, std::string stream_url) {
+void GstPlayer::load_and_play(TrackInfo track, std::string stream_url, std::uint64_t start_ms) {
   emit(player_event::trackChanged{std::move(track)});
   if (!usable_url(stream_url)) {
     emit(player_event::error{fmt::format("invalid stream URL: {}", stream_url)});
@@ -249,8 +254,8 @@ void GstPlayer::load_and_play(TrackInfo track, std::string stream_url) {
     return;
   }
   const auto generation = begin_replacement();
-  post([generation, url = std::move(stream_url)](GstPlayer& self) {
-    self.load(generation, url, true, 0);
+  post([generation, start_ms, url = std::move(stream_url)](GstPlayer& self) {
+    self.load(generation, url, true, start_ms);
   });
 }
 
@@ -332,7 +337,10 @@ void GstPlayer::load(std::uint64_t generation, const std::string& url, bool play
   flush_to(GST_STATE_READY);  // the URI can only change below PAUSED
   g_object_set(playbin_.get(), "uri", url.c_str(), nullptr);
   item_ = Item{.loaded = true, .want_playing = play};
-  if (pos_ms > 0) item_.pending_seek_ms = pos_ms;
+  if (pos_ms > 0) {
+    item_.pending_seek_ms = pos_ms;
+    item_.held_for_start = true;
+  }
   apply_target_state();
 }
 
@@ -343,8 +351,9 @@ void GstPlayer::unload(std::uint64_t generation) {
 }
 
 void GstPlayer::apply_target_state() {
-  const GstState target =
-      item_.want_playing && !item_.buffering ? GST_STATE_PLAYING : GST_STATE_PAUSED;
+  const GstState target = item_.want_playing && !item_.buffering && !item_.held_for_start
+                              ? GST_STATE_PLAYING
+                              : GST_STATE_PAUSED;
   const auto result = gst_element_set_state(playbin_.get(), target);
   if (result == GST_STATE_CHANGE_NO_PREROLL) item_.live = true;
   // A failure also posts an error message, which reports it.
@@ -390,6 +399,7 @@ void GstPlayer::start_seek(std::uint64_t ms) {
     item_.seek_target_ms = ms;
   } else {
     logger()->warn("seek to {} ms refused by the stream", ms);
+    release_start();  // it plays from where it is rather than not at all
   }
 }
 
@@ -458,7 +468,7 @@ void GstPlayer::on_state_changed(GstState /*old_state*/, GstState new_state, Gst
   // On the way to PLAYING (preroll, a flushing seek), or held for buffering
   // while the user wants to play: still playing as far as the user is concerned.
   if (pending == GST_STATE_PLAYING) return;
-  if (item_.buffering && item_.want_playing) return;
+  if ((item_.buffering || item_.held_for_start) && item_.want_playing) return;
   report_playing(false);
 }
 
@@ -471,8 +481,14 @@ void GstPlayer::on_async_done() {
   } else if (seek_landed) {
     // Tell where the seek landed, also while paused, so a display can follow.
     report_position();
+    release_start();
   }
   check_duration();
+}
+
+void GstPlayer::release_start() {
+  if (!std::exchange(item_.held_for_start, false)) return;
+  apply_target_state();
 }
 
 void GstPlayer::on_buffering(int percent) {

@@ -76,7 +76,10 @@ class PlayerViewModel : public ViewModelBase<PlayerState>,
   static constexpr std::chrono::seconds kPrefetchFresh{240};
   // Applies one backend event and publishes, on the calling thread.
   void apply_event(PlayerEvent event);
-  void on_event(PlayerEvent event) override { apply_event(std::move(event)); }
+  // The backend's events. While the current track is on its way to the
+  // backend, what the previous item reports (its position, end or failure)
+  // is not the current track's and is dropped.
+  void on_event(PlayerEvent event) override;
   // Writes a volume change still waiting to be saved, on the calling thread
   // (at quit: a change is otherwise saved a moment later on a worker).
   void flush_settings() { volume_writer_->flush(); }
@@ -119,6 +122,34 @@ class PlayerViewModel : public ViewModelBase<PlayerState>,
   // True while no later start or prepare has begun.
   bool current_start(std::uint64_t seq) const { return starts_.load() == seq; }
 
+  // From the moment a track becomes current until its address reaches the
+  // backend, the backend still holds the previous item (or a failed one): a
+  // seek asked for meanwhile is kept for the load instead of moving that item.
+  struct Handover {
+    std::uint64_t seq = 0;
+    std::optional<std::uint64_t> seek_ms;
+  };
+  void begin_handover(std::uint64_t seq);
+  // Ends `seq`'s handover if it is still the one under way; returns the seek
+  // asked for meanwhile. Safe to call more than once.
+  std::optional<std::uint64_t> end_handover(std::uint64_t seq);
+  // Ends the handover when a task leaves early.
+  class HandoverScope {
+   public:
+    HandoverScope(PlayerViewModel& vm, std::uint64_t seq) : vm_(vm), seq_(seq) {
+      vm_.begin_handover(seq_);
+    }
+    ~HandoverScope() { vm_.end_handover(seq_); }
+    HandoverScope(const HandoverScope&) = delete;
+    HandoverScope& operator=(const HandoverScope&) = delete;
+    // Ends it now; the seek asked for meanwhile, if any.
+    std::optional<std::uint64_t> end() { return vm_.end_handover(seq_); }
+
+   private:
+    PlayerViewModel& vm_;
+    std::uint64_t seq_;
+  };
+
   const std::shared_ptr<PlayerBackend> backend_;
   std::shared_ptr<persistence::VolumeWriter> volume_writer_;
   std::atomic<std::uint64_t> starts_{0};
@@ -127,6 +158,8 @@ class PlayerViewModel : public ViewModelBase<PlayerState>,
   std::mutex prefetch_mutex_;         // guards the two below
   std::uint64_t prefetch_asked_ = 0;  // the track last asked for, so each is fetched once
   std::optional<Prefetched> prefetched_;
+  std::mutex handover_mutex_;  // guards the one below
+  std::optional<Handover> handover_;
 };
 
 }  // namespace tolvena

@@ -33,7 +33,7 @@ struct BackendCall {
 class RecordingPlayerBackend : public PlayerBackend {
  public:
   void attach(std::shared_ptr<PlayerEventSink> sink) override;
-  void load_and_play(TrackInfo track, std::string stream_url) override;
+  void load_and_play(TrackInfo track, std::string stream_url, std::uint64_t start_ms) override;
   void prepare(TrackInfo track, std::string stream_url, std::uint64_t pos_ms) override;
   void play() override;
   void pause() override;
