@@ -42,8 +42,10 @@ ARTWORK_CAP_MIB = 64
 SCROLL_ROWS = 10_000
 KEY_INTERVAL_S = 0.004
 # Qt Quick's own account of each frame: polish, sync, render and swap.
-FRAME_TIMING_RULES = "qt.scenegraph.time.renderloop.debug=true"
-FRAME_LINE = re.compile(r"Frame rendered with '\w+' renderloop in ([0-9.]+)ms")
+# Each frame's work, from its update request to its swap, in microseconds:
+# the application logs it and the bare list prints it the same way.
+FRAME_ENV = {"TOLVENA_FRAME_TIMES": "1"}
+FRAME_LINE = re.compile(r"frame work (\d+) us")
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
 # What every process here renders with: the same as the UI tests.
@@ -122,14 +124,15 @@ def cpu_share(pid, seconds=CPU_SECONDS):
     return (cpu_seconds(pid) - c0) / (time.monotonic() - t0)
 
 
-def ratio_line(label, ours, ref, unit, goal=None, slack=0.0):
+def ratio_line(label, ours, ref, unit, goal=None, slack=0.0, precision=1):
     ratio = ours / ref if ref else float("inf")
     verdict = ""
     if goal is not None:
         met = ours <= goal * ref + slack
         limit = f"{goal:.2f}x" + (f" + {slack:.0f} {unit}" if slack else "")
         verdict = f", goal at most {limit}: {'met' if met else 'MISSED'}"
-    print(f"{label}: {ours:.1f} {unit} vs {ref:.1f} {unit}: {ratio:.2f}x{verdict}", flush=True)
+    print(f"{label}: {ours:.{precision}f} {unit} vs {ref:.{precision}f} {unit}: {ratio:.2f}x"
+          f"{verdict}", flush=True)
 
 
 class Bench:
@@ -343,7 +346,7 @@ class Bench:
 
     def scroll(self):
         app = h.App(self.s, self.work / "profiles" / "scroll", name="scroll",
-                    extra_env=dict(RENDER_ENV, QT_LOGGING_RULES=FRAME_TIMING_RULES,
+                    extra_env=dict(RENDER_ENV, **FRAME_ENV,
                                    TOLVENA_LOG="info,tolvena_core=debug,tolvena_app::qt=debug"))
         app.write_token(self.token)
         app.start()
@@ -359,12 +362,12 @@ class Bench:
         time.sleep(3)  # artwork of the first rows settled
         start = len(app.log_path().read_text(errors="replace"))
         press_down(SCROLL_ROWS)
-        ours = [float(v) for v in FRAME_LINE.findall(app.log_path().read_text(
+        ours = [float(v) / 1000 for v in FRAME_LINE.findall(app.log_path().read_text(
             errors="replace")[start:])]
         last = app.list_rows("Likes")[-1].name
         app.stop()
 
-        env = dict(os.environ, **RENDER_ENV, QT_LOGGING_RULES=FRAME_TIMING_RULES)
+        env = dict(os.environ, **RENDER_ENV, **FRAME_ENV)
         log_path = self.work / "minimal-list.log"
         with open(log_path, "w") as log:
             p = subprocess.Popen([self.args.minimal, "--list", str(SCROLL_ROWS)], env=env,
@@ -381,22 +384,19 @@ class Bench:
             finally:
                 p.kill()
                 p.wait()
-        ref = [float(v) for v in FRAME_LINE.findall(log_path.read_text(errors="replace")[start:])]
+        ref = [float(v) / 1000 for v in FRAME_LINE.findall(
+            log_path.read_text(errors="replace")[start:])]
         if len(ours) < 50 or len(ref) < 50:
             raise RuntimeError(f"too few frames: ours {len(ours)}, bare list {len(ref)}")
         print(f"scrolling {SCROLL_ROWS:,} likes with Down: {len(ours)} frames (last row shown: "
               f"{last!r}); the bare list: {len(ref)} frames")
-        print(f"frame times (ms): ours median {statistics.median(ours):.1f}, 99th "
-              f"{percentile(ours, 99):.1f}; bare list median {statistics.median(ref):.1f}, 99th "
-              f"{percentile(ref, 99):.1f}")
-        if percentile(ref, 99) == 0:
-            # Qt's render-loop timing counts whole milliseconds.
-            print(f"scrolling 10,000 likes, 99th percentile frame time: {percentile(ours, 99):.0f}"
-                  " ms vs under 1 ms for the bare list: below the timer's resolution, not judged",
-                  flush=True)
-        else:
-            ratio_line("scrolling 10,000 likes, 99th percentile frame time",
-                       percentile(ours, 99), percentile(ref, 99), "ms", goal=1.5)
+        print(f"frame work (ms): ours median {statistics.median(ours):.2f}, 99th "
+              f"{percentile(ours, 99):.2f}; bare list median {statistics.median(ref):.2f}, 99th "
+              f"{percentile(ref, 99):.2f}")
+        ratio_line("scrolling 10,000 likes, median frame work",
+                   statistics.median(ours), statistics.median(ref), "ms", precision=2)
+        ratio_line("scrolling 10,000 likes, 99th percentile frame work",
+                   percentile(ours, 99), percentile(ref, 99), "ms", goal=1.5, precision=2)
 
     def stop(self):
         self.app.stop()

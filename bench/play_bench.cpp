@@ -8,13 +8,25 @@
 // resolved address. Both sides play into a synchronising fakesink, so no
 // sound card decides the figure. The stand-in serves its media over plain
 // HTTP: GStreamer does not take the stand-in's certificate authority.
+//
+// Also against mpv: the same two requests, then `mpv` started on the
+// resolved address until it starts its audio playback, into its null output
+// (which keeps time as a sound card would). Its figure includes starting the
+// mpv process, which the in-process playbin floor does not.
 #include <benchmark/benchmark.h>
 #include <gst/gst.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <boost/json/parse.hpp>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "ratio_reporter.hpp"
 #include "service_session.hpp"
@@ -170,35 +182,95 @@ bool play_directly(const std::string& uri) {
   return playing;
 }
 
-void BM_DirectFloor(benchmark::State& state) {
-  auto& f = fixture();
-  gst_init(nullptr, nullptr);
-  bench::HttpsClient curl(f.session.ca_file());
-  auto resolve = [&]() -> std::optional<std::string> {
-    const auto track = curl.get(f.track_url, f.session.auth_headers());
+// The track's and its stream address's requests, done directly by curl.
+class DirectResolve {
+ public:
+  explicit DirectResolve(Fixture& f) : f_(f), curl_(f.session.ca_file()) {}
+  std::optional<std::string> operator()() {
+    const auto track = curl_.get(f_.track_url, f_.session.auth_headers());
     if (track.status != 200) return std::nullopt;
     const auto record = boost::json::parse(track.body);
     const auto& first = record.at("media").at("transcodings").at(0);
-    const auto stream = curl.get(
-        std::string(first.at("url").as_string()) + "?client_id=" + f.session.client_id() +
+    const auto stream = curl_.get(
+        std::string(first.at("url").as_string()) + "?client_id=" + f_.session.client_id() +
             "&track_authorization=" + std::string(record.at("track_authorization").as_string()),
-        f.session.auth_headers());
+        f_.session.auth_headers());
     if (stream.status != 200) return std::nullopt;
     return std::string(boost::json::parse(stream.body).at("url").as_string());
-  };
-  if (auto warm = resolve()) play_directly(*warm);  // opens the connection, loads the plugins
+  }
+
+ private:
+  Fixture& f_;
+  bench::HttpsClient curl_;
+};
+
+// Times the two requests and then `play` on the address, as the
+// application's starts are timed; false when something failed.
+template <class Play>
+void time_direct_path(benchmark::State& state, Play play, const char* failure) {
+  DirectResolve resolve(fixture());
+  if (auto warm = resolve()) play(*warm);  // opens the connection, loads what is loaded once
   for (auto _ : state) {
     std::this_thread::sleep_for(200ms);  // the same pause as the application's starts
     const auto t0 = steady_clock::now();
     const auto url = resolve();
-    if (!url || !play_directly(*url)) {
-      state.SkipWithError("the direct path did not play");
+    if (!url || !play(*url)) {
+      state.SkipWithError(failure);
       break;
     }
     state.SetIterationTime(duration<double>(steady_clock::now() - t0).count());
   }
 }
+
+void BM_DirectFloor(benchmark::State& state) {
+  gst_init(nullptr, nullptr);
+  time_direct_path(state, play_directly, "the direct path did not play");
+}
 BENCHMARK(BM_DirectFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
+
+// mpv started on `uri` until it says it starts its audio playback; false
+// when it ended or failed first, or is not installed.
+bool play_with_mpv(const std::string& uri) {
+  int out[2];
+  if (::pipe(out) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::vector<std::string> args = {"mpv",       "--no-config",       "--no-video",
+                                   "--ao=null", "--msg-level=all=v", uri};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, "mpv", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  if (spawned != 0) {
+    ::close(out[0]);
+    return false;
+  }
+  bool started = false;
+  if (FILE* lines = ::fdopen(out[0], "r")) {
+    char line[4096];
+    while (!started && std::fgets(line, sizeof line, lines) != nullptr) {
+      started = std::strstr(line, "starting audio playback") != nullptr;
+    }
+    ::kill(pid, SIGKILL);
+    std::fclose(lines);
+  } else {
+    ::kill(pid, SIGKILL);
+    ::close(out[0]);
+  }
+  ::waitpid(pid, nullptr, 0);
+  return started;
+}
+
+void BM_MpvFloor(benchmark::State& state) {
+  time_direct_path(state, play_with_mpv, "mpv did not play (is it installed?)");
+}
+BENCHMARK(BM_MpvFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
 }  // namespace
 
@@ -208,6 +280,9 @@ int main(int argc, char** argv) {
       {{"click to first sound (play_track_id to the pipeline playing) per the direct path "
         "(curl's two requests, then a fresh playbin to playing)",
         "BM_ClickToFirstSound", "BM_DirectFloor", 1.2},
+       {"click to first sound per curl's two requests, then mpv started on the address to its "
+        "audio playback",
+        "BM_ClickToFirstSound", "BM_MpvFloor", 1.2},
        {"the gap of an automatic advance, next track prefetched, per the same start without",
         "BM_AdvanceAfterPrefetch", "BM_ClickToFirstSound"}});
 }

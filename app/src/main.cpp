@@ -17,11 +17,13 @@
 #include "app_model.hpp"
 #include "artwork_network.hpp"
 #include "desktop_style.hpp"
+#include "frame_timing.hpp"
 #include "process_entry.hpp"
 #include "qt_log.hpp"
 #include "single_instance.hpp"
 #include "startup_marks.hpp"
 #include "termination.hpp"
+#include "tolvena/log.hpp"
 #include "view_loads.hpp"
 #include "window_life.hpp"
 
@@ -97,8 +99,11 @@ int main(int argc, char** argv) {
   engine.load(QUrl(QStringLiteral("qrc:/Tolvena/qml/Main.qml")));
   if (engine.rootObjects().isEmpty()) return 1;
   life.set_window(qobject_cast<QWindow*>(engine.rootObjects().constFirst()));
-  note_startup(qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst()),
-               model.stream()->tracks());
+  auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+  note_startup(window, model.stream()->tracks());
+  time_frames(window, [frames = tolvena::log::get("tolvena_app::frames")](double micros) {
+    frames->info("frame work {:.0f} us", micros);
+  });
 
   return app.exec();
 }

@@ -6,6 +6,8 @@
 // the application must for the sign-in page's web engine: what that costs.
 // With --list N it shows a bare ListView of N plain two-line text rows, the
 // reference for scrolling the application's lists; it takes the keyboard.
+// With TOLVENA_FRAME_TIMES=1 it prints each frame's work, as the application
+// logs it.
 #include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frame_timing.hpp"
 #include "startup_marks.hpp"
 
 int main(int argc, char** argv) {
@@ -71,5 +74,7 @@ int main(int argc, char** argv) {
     std::printf("first frame %.1f ms after the process started\n", tolvena::app::process_age_ms());
     std::fflush(stdout);
   });
+  tolvena::app::time_frames(
+      window, [](double micros) { std::fprintf(stderr, "frame work %.0f us\n", micros); });
   return QApplication::exec();
 }
