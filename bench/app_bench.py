@@ -117,11 +117,36 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / CLK_TCK
 
 
-def cpu_share(pid, seconds=CPU_SECONDS):
-    """CPU time over wall time, as a share of one core."""
+def thread_cpu_seconds(pid):
+    """{(thread id, name): user and system time so far} of every thread of `pid`."""
+    out = {}
+    for task in Path(f"/proc/{pid}/task").iterdir():
+        try:
+            stat = (task / "stat").read_text()
+        except OSError:
+            continue  # ended meanwhile
+        name = stat[stat.index("(") + 1:stat.rindex(")")]
+        fields = stat.rsplit(")", 1)[1].split()
+        out[(task.name, name)] = (int(fields[11]) + int(fields[12])) / CLK_TCK
+    return out
+
+
+def cpu_share(pid, seconds=CPU_SECONDS, by_thread=None):
+    """CPU time over wall time, as a share of one core. With `by_thread` a
+    label, also prints the threads that used the most, by name."""
+    threads0 = thread_cpu_seconds(pid) if by_thread else {}
     c0, t0 = cpu_seconds(pid), time.monotonic()
     time.sleep(seconds)
-    return (cpu_seconds(pid) - c0) / (time.monotonic() - t0)
+    wall = time.monotonic() - t0
+    share = (cpu_seconds(pid) - c0) / wall
+    if by_thread:
+        used = {}
+        for key, secs in thread_cpu_seconds(pid).items():
+            used[key[1]] = used.get(key[1], 0.0) + secs - threads0.get(key, 0.0)
+        top = sorted(used.items(), key=lambda kv: -kv[1])[:6]
+        print(f"{by_thread}, by thread (% of a core): " +
+              ", ".join(f"{name} {100 * secs / wall:.2f}" for name, secs in top if secs > 0))
+    return share
 
 
 def ratio_line(label, ours, ref, unit, goal=None, slack=0.0, precision=1):
@@ -270,10 +295,10 @@ class Bench:
         wait_for(lambda: (h.now_playing() or {}).get("status") == "Playing",
                  "the restored track to play", on_fail=app.log_tail)
         time.sleep(2)
-        visible = cpu_share(app.proc.pid)
+        visible = cpu_share(app.proc.pid, by_thread="CPU while playing, window shown")
         h.x11().close_windows_of(app.proc.pid)
         time.sleep(2)
-        hidden = cpu_share(app.proc.pid)
+        hidden = cpu_share(app.proc.pid, by_thread="CPU while playing, window hidden")
         playing = (h.now_playing() or {}).get("status") == "Playing"
         app.stop()
         if not playing:
@@ -284,7 +309,7 @@ class Bench:
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             time.sleep(2)
-            ref = cpu_share(gst.pid)
+            ref = cpu_share(gst.pid, by_thread="gst-launch-1.0 playbin")
         finally:
             gst.kill()
             gst.wait()

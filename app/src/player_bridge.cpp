@@ -1,6 +1,7 @@
 #include "player_bridge.hpp"
 
 #include <cmath>
+#include <utility>
 
 namespace tolvena::app {
 
@@ -119,9 +120,27 @@ void PlayerBridge::set_state(PlayerState s) {
     Q_EMIT currentChanged();
   }
   if (playing) Q_EMIT playingChanged();
-  if (pos) Q_EMIT posMsChanged();
+  if (pos && position_shown_) {
+    Q_EMIT posMsChanged();
+  } else if (pos) {
+    position_held_ = true;
+  }
   if (dur) Q_EMIT durMsChanged();
   if (vol) Q_EMIT volumeChanged();
+}
+
+void PlayerBridge::set_position_shown(bool shown) {
+  position_shown_ = shown;
+  if (shown && std::exchange(position_held_, false)) Q_EMIT posMsChanged();
+}
+
+void PlayerBridge::follow_window(QWindow* window) {
+  if (window == nullptr) return;
+  const auto follow = [this](QWindow::Visibility v) {
+    set_position_shown(v != QWindow::Hidden && v != QWindow::Minimized);
+  };
+  connect(window, &QWindow::visibilityChanged, this, follow);
+  follow(window->visibility());
 }
 
 }  // namespace tolvena::app

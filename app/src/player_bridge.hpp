@@ -7,11 +7,17 @@
 //
 // The audio system starts on the background lane (GStreamer's start-up
 // reads its plugin registry); commands sent before it is up wait.
+//
+// While the main window is hidden or minimised, position ticks are kept
+// without a signal, so nothing lays the player bar out four times a second
+// for nobody; the latest position is signalled when the window shows again.
 
 #include <QtQml/qqmlregistration.h>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QWindow>
 #include <chrono>
 #include <optional>
 
@@ -87,6 +93,11 @@ class PlayerBridge : public QObject {
   void prepare_track_id(std::uint64_t id, std::uint64_t pos_ms);
   void dispatch(PlayerCmd cmd);
 
+  // Whether anything shows the position; see above.
+  void set_position_shown(bool shown);
+  // Shows the position while `window` is visible and not minimised.
+  void follow_window(QWindow* window);
+
  signals:
   void currentChanged();
   void playingChanged();
@@ -108,6 +119,8 @@ class PlayerBridge : public QObject {
   bool scrubbing_ = false;
   std::optional<Clock::Instant> scrub_ended_at_;
   std::optional<std::uint64_t> drag_pos_ms_;  // never cleared once set
+  bool position_shown_ = true;
+  bool position_held_ = false;  // a tick arrived while not shown
   std::shared_ptr<PlayerBackend> backend_;
   Bridge<PlayerViewModel> bridge_;
 };

@@ -179,6 +179,29 @@ class BridgeTest : public QObject {
     QCOMPARE(pos.count(), 2);
     QCOMPARE(current.count() + playing.count() + dur.count() + volume.count(), 0);
   }
+
+  void a_hidden_window_gets_no_ticks_and_the_latest_position_when_shown() {
+    PlayerFixture f;
+    QWindow window;
+    f.bridge.follow_window(&window);  // not shown yet
+    QSignalSpy pos(&f.bridge, &PlayerBridge::posMsChanged);
+    f.report(250);
+    f.report(500);
+    QCOMPARE(pos.count(), 0);
+    QCOMPARE(f.bridge.posMs(), 500.0);  // a read still gets the latest
+    window.show();
+    QTRY_COMPARE(pos.count(), 1);
+    f.report(750);
+    QCOMPARE(pos.count(), 2);
+    window.hide();
+    QTRY_VERIFY(!window.isVisible());
+    f.report(1'000);
+    QCOMPARE(pos.count(), 2);
+    f.bridge.set_position_shown(true);
+    f.bridge.set_position_shown(true);  // nothing new the second time
+    QCOMPARE(pos.count(), 3);
+    QCOMPARE(f.bridge.posMs(), 1'000.0);
+  }
 };
 
 QTEST_MAIN(BridgeTest)
