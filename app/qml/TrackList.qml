@@ -44,7 +44,10 @@ ListView {
     clip: true
     reuseItems: true
     boundsBehavior: Flickable.StopAtBounds
-    cacheBuffer: 400
+    // No rows made ahead off screen: each one costs every scrolled frame
+    // (the software renderer walks and moves all of its nodes), while rows
+    // coming into view are taken from the pool at little cost.
+    cacheBuffer: 0
     activeFocusOnTab: true
     keyNavigationEnabled: true
 
