@@ -241,7 +241,7 @@ void BM_LikeToggle(benchmark::State& state) {
     const bool liked = data.value("liked").toBool();
     changed = false;
     const auto start = std::chrono::steady_clock::now();
-    likes.toggle(id, !liked);
+    likes.toggle(id, !liked, {});
     while (!changed) QCoreApplication::processEvents();
     const auto took = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(std::chrono::duration<double>(took).count());

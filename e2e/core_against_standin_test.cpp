@@ -238,7 +238,12 @@ TEST_F(CoreAgainstStandinTest, PlaysProgressiveAndHlsAndRefusesDrmOnly) {
   const auto errors = player->snapshot().errorSeq;
   player->play_track_id(example("drm_only"));
   ASSERT_TRUE(wait_until([&] { return seen->last().errorSeq == errors + 1; }));
-  EXPECT_TRUE(seen->last().error->ends_with("DRM-protected (not supported)"))
+  EXPECT_TRUE(seen->last().error->ends_with("only with DRM, which Tolvena can't play"))
+      << *seen->last().error;
+  // Kept from the listener's country: said so, in those words.
+  player->play_track_id(example("blocked"));
+  ASSERT_TRUE(wait_until([&] { return seen->last().errorSeq == errors + 2; }));
+  EXPECT_TRUE(seen->last().error->ends_with(": not available in your country"))
       << *seen->last().error;
   EXPECT_EQ(loads().size(), 2u);
   backend->attach(nullptr);  // ends the player and backend holding each other
@@ -328,9 +333,7 @@ TEST_F(CoreAgainstStandinTest, ARequestSlowerThanTenSecondsTimesOut) {
   run(*core, core->api());  // built before the fault, so only the stream is slow
   add_fault(R"({"kind":"delay","delay_ms":12000,"count":1,"origin":"api","path":"/stream"})");
   auto stream = refreshed(core->stream_view_model(), stream_cmd::refresh{});
-  ASSERT_TRUE(stream.error.has_value());
-  EXPECT_NE(stream.error->find("timed out"), std::string::npos) << *stream.error;
-  EXPECT_TRUE(stream.error->starts_with("get_my_stream: http error: request: ")) << *stream.error;
+  EXPECT_EQ(stream.error, "SoundCloud took too long to answer");
 }
 
 // The service retires its public client id whenever its site is deployed.
@@ -400,7 +403,7 @@ TEST_F(CoreAgainstStandinTest, ARetiredClientIdIsFoundAgainForReadsPlaysAndToggl
   const auto streams = api_requests("/stream");
   add_fault(R"({"kind":"status","status":401,"origin":"api","path":"/stream"})");
   auto refused = refreshed(core->stream_view_model(), stream_cmd::refresh{});
-  EXPECT_EQ(refused.error, "get_my_stream: http error: status code 401 Unauthorized");
+  EXPECT_EQ(refused.error, "You're signed out of SoundCloud; sign in again");
   EXPECT_EQ(api_requests("/stream") - streams, 1u);
   EXPECT_EQ(discoveries() - before, 1u);
 }
@@ -419,8 +422,7 @@ TEST_F(CoreAgainstStandinTest, ZZAServiceThatGoesAwayDuringPagingLeavesNothingPa
   standin->kill_now();
   ASSERT_TRUE(seen->wait_for(3, 60s));
   const auto after = seen->last();
-  ASSERT_TRUE(after.error.has_value());
-  EXPECT_TRUE(after.error->starts_with("user likes page ")) << *after.error;
+  EXPECT_EQ(after.error, "Can't reach SoundCloud; check the internet connection");
   EXPECT_EQ(after.tracks, before.tracks);  // the earlier list, not a partial one
   EXPECT_EQ(after.likedIds, before.likedIds);
 }

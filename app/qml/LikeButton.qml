@@ -4,6 +4,8 @@ import Tolvena
 // Likes or unlikes one track.
 ToggleIconButton {
     property double trackId
+    // Named in the message if the service refuses the change.
+    property string trackTitle
     property bool liked
 
     active: liked
@@ -13,5 +15,5 @@ ToggleIconButton {
     iconSize: 14
     padding: 2
     implicitWidth: 18
-    onClicked: App.toggleLike(trackId, !liked)
+    onClicked: App.toggleLike(trackId, !liked, trackTitle)
 }

@@ -107,11 +107,13 @@ Rectangle {
                 spacing: 0
                 LikeButton {
                     trackId: App.player.currentId
+                    trackTitle: App.player.title
                     liked: App.player.currentLiked
                     enabled: App.auth.authed
                 }
                 RepostButton {
                     trackId: App.player.currentId
+                    trackTitle: App.player.title
                     reposted: App.player.currentReposted
                     enabled: App.auth.authed
                 }

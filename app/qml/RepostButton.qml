@@ -4,6 +4,8 @@ import Tolvena
 // Reposts or un-reposts one track.
 ToggleIconButton {
     property double trackId
+    // Named in the message if the service refuses the change.
+    property string trackTitle
     property bool reposted
 
     active: reposted
@@ -13,5 +15,5 @@ ToggleIconButton {
     iconSize: 15
     padding: 2
     implicitWidth: 22
-    onClicked: App.toggleRepost(trackId, !reposted)
+    onClicked: App.toggleRepost(trackId, !reposted, trackTitle)
 }

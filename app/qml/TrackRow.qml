@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Tolvena
 
 // One track of a list: artwork, title and artist, the like and repost
-// buttons, a DRM or preview badge and the duration (the whole track's, for a
+// buttons, a DRM, unavailable or preview badge and the duration (the whole track's, for a
 // preview). A click anywhere else plays it.
 Item {
     id: row
@@ -16,6 +16,7 @@ Item {
     required property string artworkUrl
     required property string durationHuman
     required property bool drmProtected
+    required property bool blocked
     required property bool preview
     required property string fullDurationHuman
     required property bool liked
@@ -25,7 +26,7 @@ Item {
     signal activated(int index)
     signal contextMenuRequested(int index)
 
-    readonly property real dimmed: drmProtected ? 0.45 : 1.0
+    readonly property real dimmed: drmProtected || blocked ? 0.45 : 1.0
     readonly property color background: playing
         ? Qt.tint(Theme.contentBackground, Qt.rgba(1.0, 0.33, 0.0, 0.14))
         : (mouse.containsMouse ? Qt.tint(Theme.contentBackground, Theme.hover)
@@ -113,6 +114,9 @@ Item {
             DrmBadge {
                 visible: row.drmProtected
             }
+            BlockedBadge {
+                visible: row.blocked
+            }
             PreviewBadge {
                 visible: row.preview
             }
@@ -120,12 +124,14 @@ Item {
             // off screen for scrolling must not take the focus out of sight.
             LikeButton {
                 trackId: row.trackId
+                trackTitle: row.title
                 liked: row.liked
                 enabled: App.auth.authed
                 focusPolicy: row.ListView.isCurrentItem ? Qt.TabFocus : Qt.NoFocus
             }
             RepostButton {
                 trackId: row.trackId
+                trackTitle: row.title
                 reposted: row.reposted
                 enabled: App.auth.authed
                 focusPolicy: row.ListView.isCurrentItem ? Qt.TabFocus : Qt.NoFocus

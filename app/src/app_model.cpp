@@ -101,6 +101,10 @@ AppModel::AppModel(Clock& clock, QObject* parent)
   connect(queue_.get(), &QueueBridge::navigationChanged, this, &AppModel::push_queue_moves);
   connect(auth_.get(), &AuthBridge::authedChanged, this, &AppModel::on_authed_changed);
   connect(library_.get(), &LibraryBridge::playlistsStored, this, &AppModel::sectionTitleChanged);
+  // A refused like or repost is told where the person pressed: the banner
+  // every screen shows, not the likes screen's.
+  connect(likes_.get(), &ListBridge::refused, this, &AppModel::showTransientError);
+  connect(reposts_.get(), &RepostsBridge::refused, this, &AppModel::showTransientError);
 
   restore_observer_ = std::make_shared<PlaybackRestoreBridge>(weak_, this);
   core_->restore_playback_state(restore_observer_);
@@ -302,12 +306,12 @@ void AppModel::copyToClipboard(const QString& text) const {
   clipboard->setText(text);
 }
 
-void AppModel::toggleLike(quint64 track_id, bool desired) {
-  likes_->toggle(track_id, desired);
+void AppModel::toggleLike(quint64 track_id, bool desired, const QString& title) {
+  likes_->toggle(track_id, desired, title);
 }
 
-void AppModel::toggleRepost(quint64 track_id, bool desired) {
-  reposts_->toggle(track_id, desired);
+void AppModel::toggleRepost(quint64 track_id, bool desired, const QString& title) {
+  reposts_->toggle(track_id, desired, title);
 }
 
 void AppModel::signOut() {
@@ -414,6 +418,8 @@ void AppModel::on_player_state(const PlayerState& s) {
 void AppModel::push_now_playing() {
   if (!now_playing_) return;
   const auto& s = player_->state();
+  // The desktop's volume widgets read the player's, with or without a track.
+  now_playing_->set_volume(s.volume);
   if (!s.current) {
     now_playing_->clear_track();
     return;

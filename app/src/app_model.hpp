@@ -105,8 +105,10 @@ class AppModel : public QObject {
   Q_INVOKABLE QString playlistLink(const QString& key_id) const;
   Q_INVOKABLE void copyToClipboard(const QString& text) const;
 
-  Q_INVOKABLE void toggleLike(quint64 track_id, bool desired);
-  Q_INVOKABLE void toggleRepost(quint64 track_id, bool desired);
+  // A refused change is reported in the transient banner, which every
+  // screen shows, naming `title`.
+  Q_INVOKABLE void toggleLike(quint64 track_id, bool desired, const QString& title = {});
+  Q_INVOKABLE void toggleRepost(quint64 track_id, bool desired, const QString& title = {});
   Q_INVOKABLE void signOut();
 
   void showTransientError(const QString& message);

@@ -16,12 +16,19 @@ void ListBridge::store_list(const TrackList& tracks, const SharedRowKeys& keys, 
   if (assign(error_, error ? QString::fromStdString(*error) : QString())) Q_EMIT errorChanged();
 }
 
+void ListBridge::store_refusal(const ToggleRefusal& refusal) {
+  if (refusal.seq <= refusals_seen_) return;
+  refusals_seen_ = refusal.seq;
+  Q_EMIT refused(QString::fromStdString(refusal.message));
+}
+
 LikesBridge::LikesBridge(TrackFlags* flags, std::shared_ptr<LikesViewModel> vm, QObject* parent)
     : ViewModelListBridge(flags, std::move(vm), parent,
                           [flags](const LikesState& s) { flags->set_liked(s.likedIds); }) {}
 
-void LikesBridge::toggle(std::uint64_t track_id, bool desired) {
-  vm()->dispatch(relation_cmd::toggle{.trackId = track_id, .desired = desired});
+void LikesBridge::toggle(std::uint64_t track_id, bool desired, const QString& title) {
+  vm()->dispatch(
+      relation_cmd::toggle{.trackId = track_id, .desired = desired, .title = title.toStdString()});
 }
 
 }  // namespace tolvena::app

@@ -43,10 +43,14 @@ class ListBridge : public QObject {
  signals:
   void loadingChanged();
   void errorChanged();
+  // The service refused a change to one of the list's tracks (a like) and it
+  // was taken back; once per refusal.
+  void refused(const QString& message);
 
  protected:
   void store_list(const TrackList& tracks, const SharedRowKeys& keys, bool loading,
                   const std::optional<std::string>& error);
+  void store_refusal(const ToggleRefusal& refusal);
   std::function<void()> refresh_;
   std::function<void()> load_more_;  // only lists that grow as they scroll
 
@@ -58,6 +62,7 @@ class ListBridge : public QObject {
                      this};
   bool loading_ = false;
   QString error_;
+  std::uint64_t refusals_seen_ = 0;
 };
 
 // The refresh command of each list view model.
@@ -100,6 +105,7 @@ class ViewModelListBridge : public ListBridge {
             [this](const State& s, const SharedRowKeys& keys) {
               store_list(s.tracks, keys, s.loading, s.error);
               if constexpr (requires { s.more; }) more()->store(s.more);
+              if constexpr (requires { s.refusal; }) store_refusal(s.refusal);
               if (on_store_) on_store_(s);
             },
             [cache = std::make_shared<RowKeysCache>()](const State& s) {
@@ -130,8 +136,9 @@ using PlaylistBridge = ViewModelListBridge<PlaylistViewModel>;
 class LikesBridge : public ViewModelListBridge<LikesViewModel> {
  public:
   LikesBridge(TrackFlags* flags, std::shared_ptr<LikesViewModel> vm, QObject* parent);
-  // Likes or unlikes a track at once; the write runs in the background.
-  void toggle(std::uint64_t track_id, bool desired);
+  // Likes or unlikes a track at once; the write runs in the background, and
+  // a refusal (`refused`) names `title`.
+  void toggle(std::uint64_t track_id, bool desired, const QString& title);
 };
 
 }  // namespace tolvena::app

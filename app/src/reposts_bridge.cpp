@@ -12,14 +12,19 @@ void RepostsBridge::refresh() {
   vm()->dispatch(relation_cmd::refresh{});
 }
 
-void RepostsBridge::toggle(std::uint64_t track_id, bool desired) {
-  vm()->dispatch(relation_cmd::toggle{.trackId = track_id, .desired = desired});
+void RepostsBridge::toggle(std::uint64_t track_id, bool desired, const QString& title) {
+  vm()->dispatch(
+      relation_cmd::toggle{.trackId = track_id, .desired = desired, .title = title.toStdString()});
 }
 
 void RepostsBridge::store(const RepostsState& s) {
   flags_->set_reposted(s.ids);
   if (assign(loading_, s.loading)) Q_EMIT loadingChanged();
   if (assign(error_, s.error ? QString::fromStdString(*s.error) : QString())) Q_EMIT errorChanged();
+  if (s.refusal.seq > refusals_seen_) {
+    refusals_seen_ = s.refusal.seq;
+    Q_EMIT refused(QString::fromStdString(s.refusal.message));
+  }
 }
 
 }  // namespace tolvena::app

@@ -26,12 +26,15 @@ class RepostsBridge : public QObject {
   bool loading() const { return loading_; }
   QString error() const { return error_; }
   Q_INVOKABLE void refresh();
-  void toggle(std::uint64_t track_id, bool desired);
+  // Reposts or takes a repost back at once; a refusal names `title`.
+  void toggle(std::uint64_t track_id, bool desired, const QString& title);
   const std::shared_ptr<RepostsViewModel>& vm() const { return bridge_.vm(); }
 
  signals:
   void loadingChanged();
   void errorChanged();
+  // The service refused a repost and it was taken back; once per refusal.
+  void refused(const QString& message);
 
  private:
   void store(const RepostsState& s);
@@ -39,6 +42,7 @@ class RepostsBridge : public QObject {
   TrackFlags* flags_;
   bool loading_ = false;
   QString error_;
+  std::uint64_t refusals_seen_ = 0;
   Bridge<RepostsViewModel> bridge_;
 };
 

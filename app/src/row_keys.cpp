@@ -35,6 +35,7 @@ std::uint64_t row_digest(const TrackInfo& t) {
   h = combine(h, text(t.durationHuman));
   h = combine(h, t.fullDurationMs);
   h = combine(h, t.preview ? 3 : 4);
+  h = combine(h, t.blocked ? 5 : 6);
   return combine(h, t.drmProtected ? 1 : 2);
 }
 

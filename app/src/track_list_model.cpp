@@ -112,6 +112,8 @@ QVariant TrackListModel::data(const QModelIndex& index, int role) const {
       return QString::fromStdString(t.durationHuman);
     case DrmProtectedRole:
       return t.drmProtected;
+    case BlockedRole:
+      return t.blocked;
     case PreviewRole:
       return t.preview;
     case FullDurationHumanRole:
@@ -139,6 +141,7 @@ QHash<int, QByteArray> TrackListModel::roleNames() const {
       {DurationMsRole, "durationMs"},
       {DurationHumanRole, "durationHuman"},
       {DrmProtectedRole, "drmProtected"},
+      {BlockedRole, "blocked"},
       {PreviewRole, "preview"},
       {FullDurationHumanRole, "fullDurationHuman"},
       {LikedRole, "liked"},

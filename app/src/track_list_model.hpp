@@ -34,6 +34,7 @@ class TrackListModel : public QAbstractListModel {
     DurationMsRole,
     DurationHumanRole,
     DrmProtectedRole,
+    BlockedRole,
     PreviewRole,
     FullDurationHumanRole,
     LikedRole,

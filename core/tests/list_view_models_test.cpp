@@ -81,7 +81,7 @@ TEST_F(ListViewModelsTest, StreamRefreshPublishesLoadingThenTracks) {
   vm->dispatch(stream_cmd::refresh{});
   ASSERT_TRUE(seen->wait_for(5));
   auto failed = seen->last();
-  EXPECT_EQ(failed.error, "get_my_stream: http error: status code 500 Internal Server Error");
+  EXPECT_EQ(failed.error, "SoundCloud ran into a problem; try again in a moment");
   EXPECT_EQ(ids_of(failed.tracks), (std::vector<std::uint64_t>{1, 3}));
   EXPECT_EQ(log.starting_with("stream refresh failed: get_my_stream: http error").size(), 1u);
   vm->dispatch(stream_cmd::refresh{});
@@ -121,7 +121,7 @@ TEST_F(ListViewModelsTest, TheStreamGrowsPageByPageAndARefreshStartsAgain) {
   vm->dispatch(stream_cmd::loadMore{});  // one next page at a time
   s = settled([](const StreamState& st) { return !st.more.loading; });
   EXPECT_EQ(ids_of(s.tracks), (Ids{1, 2}));
-  EXPECT_EQ(s.more.error, "get_my_stream: http error: status code 503 Service Unavailable");
+  EXPECT_EQ(s.more.error, "SoundCloud is busy right now; try again in a moment");
   vm->dispatch(stream_cmd::loadMore{});
   s = settled([](const StreamState& st) { return st.tracks.size() == 4 && !st.more.loading; });
   EXPECT_EQ(ids_of(s.tracks), (Ids{1, 2, 11, 12}));
@@ -211,8 +211,7 @@ TEST_F(ListViewModelsTest, AClientThatCannotBeBuiltShowsAsTheFetchFailure) {
   vm->dispatch(library_cmd::refresh{});
   ASSERT_TRUE(seen->wait_for(3));
   EXPECT_FALSE(seen->last().loading);
-  EXPECT_EQ(seen->last().error,
-            "constructing trackwire client: http error: status code 503 Service Unavailable");
+  EXPECT_EQ(seen->last().error, "SoundCloud is busy right now; try again in a moment");
 }
 
 TEST_F(ListViewModelsTest, LikesRefreshReadsTheCollectionOnceAndKeepsBothListsOnFailure) {
@@ -235,7 +234,7 @@ TEST_F(ListViewModelsTest, LikesRefreshReadsTheCollectionOnceAndKeepsBothListsOn
   vm->dispatch(relation_cmd::refresh{});
   ASSERT_TRUE(seen->wait_for(5));
   const auto after = seen->last();
-  EXPECT_EQ(after.error, "user likes page 1: http error: status code 500 Internal Server Error");
+  EXPECT_EQ(after.error, "SoundCloud ran into a problem; try again in a moment");
   EXPECT_EQ(ids_of(after.tracks), (std::vector<std::uint64_t>{1, 2}));
   EXPECT_EQ(sorted(after.likedIds), (std::vector<std::uint64_t>{1, 2}));
 }
@@ -250,12 +249,18 @@ TEST_F(ListViewModelsTest, ToggleIsOptimisticAndUndoneOnFailure) {
   auto seen = observe(vm);
   LogCapture log;
 
-  vm->dispatch(relation_cmd::toggle{42, true});
+  vm->dispatch(relation_cmd::toggle{42, true, "Neon Pulse"});
   EXPECT_EQ(sorted(seen->last().likedIds), (std::vector<std::uint64_t>{42}));  // at once
   ASSERT_TRUE(seen->wait_for(3));
   EXPECT_TRUE(seen->last().likedIds.empty());
-  // The service's answer is logged, never shown.
-  EXPECT_EQ(seen->last().error, "like track 42 returned 500 Internal Server Error");
+  // The refusal names the track by its title, in the person's terms; the
+  // service's answer is logged, never shown. The list's own error is for
+  // its loads, shown on its screen only.
+  EXPECT_EQ(seen->last().refusal,
+            (ToggleRefusal{.seq = 1,
+                           .message = "Couldn't like \"Neon Pulse\": SoundCloud ran into a "
+                                      "problem; try again in a moment"}));
+  EXPECT_EQ(seen->last().error, std::nullopt);
   EXPECT_EQ(log.count("like track 42 returned 500 Internal Server Error: no"), 1u);
   EXPECT_EQ(
       log.count("toggle like 42=true failed: like track 42 returned 500 Internal Server Error"),
@@ -278,6 +283,7 @@ TEST_F(ListViewModelsTest, ToggleWhileSignedOutIsUndoneSilently) {
   EXPECT_EQ(sorted(seen->states()[1].ids), (std::vector<std::uint64_t>{42}));
   EXPECT_TRUE(seen->last().ids.empty());
   EXPECT_EQ(seen->last().error, std::nullopt);
+  EXPECT_EQ(seen->last().refusal, ToggleRefusal{});
   EXPECT_TRUE(log.starting_with("toggle repost").empty());
 }
 

@@ -142,20 +142,36 @@ TEST_F(PlayerTest, FailuresPublishHumanisedMessages) {
   sign_in();
   serve_track(6, 403);
   serve_track(8, 200, 0ms, {{"ctr-encrypted-hls", false}});
+  // Not offered in the listener's country: "BLOCK" and no transcodings.
+  auto blocked = track_with(9, server.origin(), {});
+  blocked["policy"] = "BLOCK";
+  blocked["title"] = "Far Away";
+  blocked["user"].as_object()["username"] = "Nobody";
+  server.on("GET", "/tracks/9",
+            [blocked](const RecordedRequest&) { return ScriptedResponse::json(dump(blocked)); });
   create_player();
   player->play_track_id(5);  // unknown: 404
   ASSERT_TRUE(seen->wait_for(2));
   // The service's 404 decides the wording, though the text says "invalid id".
-  EXPECT_EQ(seen->last().error, "Couldn't load track #5: track not available for streaming");
+  EXPECT_EQ(seen->last().error, "Couldn't load the track: SoundCloud doesn't have it any more");
   EXPECT_EQ(seen->last().errorSeq, 1u);
   EXPECT_FALSE(seen->last().failedWhileAdvancing);
 
   player->advance_to_track_id(8);
   ASSERT_TRUE(seen->wait_for(3));
   const auto drm = seen->last();
-  EXPECT_TRUE(drm.error->ends_with(": DRM-protected (not supported)")) << *drm.error;
+  EXPECT_TRUE(
+      drm.error->ends_with(": SoundCloud offers it only with DRM, which Tolvena can't play"))
+      << *drm.error;
   EXPECT_EQ(drm.current, std::nullopt);  // never changed
   EXPECT_TRUE(drm.failedWhileAdvancing);
+
+  // A blocked track says why in the listener's terms, and asks for no stream.
+  player->play_track_id(9);
+  ASSERT_TRUE(seen->wait_for(4));
+  EXPECT_EQ(seen->last().error,
+            "Couldn't play \"Far Away\" by Nobody: not available in your country");
+  EXPECT_TRUE(server.requests("/media/9").empty());
 
   // A resolve failure shows the previous track again, naming the one that failed.
   player->apply_event(player_event::trackChanged{TrackInfo{.id = 99, .title = "Before"}});
@@ -165,9 +181,8 @@ TEST_F(PlayerTest, FailuresPublishHumanisedMessages) {
   const auto failed = seen->last();
   EXPECT_EQ(failed.current->id, 99u);
   EXPECT_TRUE(failed.error->starts_with("Couldn't play \"")) << *failed.error;
-  EXPECT_TRUE(failed.error->ends_with(": access denied (region locked or signed-out)"))
-      << *failed.error;
-  EXPECT_EQ(failed.errorSeq, 3u);
+  EXPECT_TRUE(failed.error->ends_with(": SoundCloud doesn't allow it")) << *failed.error;
+  EXPECT_EQ(failed.errorSeq, 4u);
   EXPECT_TRUE(loads().empty());
 }
 
@@ -285,7 +300,8 @@ TEST_F(PlayerTest, ARefusedAddressIsResolvedAgainOnceAndPlaysOnFromThePosition) 
   // Refused again before it plays: shown as any failure.
   player->apply_event(player_event::error{"Forbidden", true});
   EXPECT_EQ(player->snapshot().errorSeq, errors + 1);
-  EXPECT_EQ(player->snapshot().error, "Forbidden");
+  EXPECT_TRUE(player->snapshot().error->ends_with(": SoundCloud's media server refused the audio"))
+      << *player->snapshot().error;
 
   // Media that does not play is no address problem: shown at once.
   player->apply_event(player_event::stateChanged{true});
@@ -317,8 +333,11 @@ TEST_F(PlayerTest, EventsAndCommands) {
   player->apply_event(player_event::endOfStream{});
   player->apply_event(player_event::endOfStream{});
   EXPECT_EQ(seen->last().eosSeq, 2u);
-  player->apply_event(player_event::error{"Not Found"});
-  EXPECT_EQ(seen->last().error, "Not Found");  // the backend's text, unchanged
+  // The backend's own words are for the log; the person reads which track
+  // failed and, plainly, that its audio did not play.
+  player->apply_event(player_event::trackChanged{TrackInfo{.id = 3, .title = "T", .artist = "A"}});
+  player->apply_event(player_event::error{"Internal data stream error."});
+  EXPECT_EQ(seen->last().error, "Couldn't play \"T\" by A: the audio could not be played");
 
   player->dispatch(player_cmd::seek{1500});
   player->dispatch(player_cmd::setVolume{3.0});
@@ -326,38 +345,6 @@ TEST_F(PlayerTest, EventsAndCommands) {
   EXPECT_EQ(calls[calls.size() - 2].op, "seek_ms");
   EXPECT_EQ(calls[calls.size() - 2].ms, 1500u);
   EXPECT_EQ(calls.back().op, "set_volume");
-}
-
-TEST(HumanizeErrorTest, TheKindAndStatusDecideNotDigitsInTheText) {
-  struct Row {
-    Error error;
-    const char* text;
-  };
-  const Row rows[] = {
-      {Error("track is DRM-protected (encrypted HLS only); not supported", ErrorKind::drm),
-       "DRM-protected (not supported)"},
-      {Error::http_status("get_track: http error: status code 404 Not Found", 404),
-       "track not available for streaming"},
-      {Error::http_status("resolve transcoding (hls): http error: status code 403 Forbidden", 403),
-       "access denied (region locked or signed-out)"},
-      {Error("get_track", Error::http_status("http error: status code 401 Unauthorized", 401)),
-       "not signed in"},
-      {Error("no usable transcoding (progressive or hls)", ErrorKind::no_stream),
-       "no streamable format available"},
-      {Error("get_track",
-             Error("http error: request: Operation Timed Out after 10000 ms", ErrorKind::timeout)),
-       "network timed out"},
-      // Digits of an id or an address say nothing about what happened.
-      {Error("get_track 4041", Error("request: timed out after 4013 ms", ErrorKind::timeout)),
-       "network timed out"},
-      {Error("resolve https://cdn.example/401/403.mp3", ErrorKind::network),
-       "resolve https://cdn.example/401/403.mp3"},
-      {Error::http_status("get_track: http error: status code 500", 500),
-       "get_track: http error: status code 500"},
-      {Error("get_track", Error("Couldn't resolve host")), "get_track: Couldn't resolve host"},
-  };
-  for (const auto& row : rows)
-    EXPECT_EQ(PlayerViewModel::humanize_error(row.error), row.text) << row.error.chain();
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 namespace tolvena {
 namespace {
 
-// Builds tracks from a pattern: '.' playable, 'D' DRM-protected.
+// Builds tracks from a pattern: '.' playable, 'D' DRM-protected, 'B' not
+// offered in the listener's country.
 TrackList tracks(std::string_view pattern, std::uint64_t first_id = 1) {
   std::vector<TrackInfo> out;
   for (char c : pattern) {
@@ -16,6 +17,7 @@ TrackList tracks(std::string_view pattern, std::uint64_t first_id = 1) {
     t.id = first_id++;
     t.title = "t" + std::to_string(t.id);
     t.drmProtected = c == 'D';
+    t.blocked = c == 'B';
     out.push_back(std::move(t));
   }
   return out;
@@ -56,7 +58,7 @@ TEST_F(QueueTest, ReplaceClampsTheStartIndex) {
   }
 }
 
-TEST_F(QueueTest, NextAndPrevSkipDrmProtectedWithoutWrapping) {
+TEST_F(QueueTest, NextAndPrevSkipWhatCannotPlayWithoutWrapping) {
   struct Row {
     std::string_view pattern;
     std::uint32_t from;
@@ -70,6 +72,8 @@ TEST_F(QueueTest, NextAndPrevSkipDrmProtectedWithoutWrapping) {
       {".DD.", 3, std::nullopt, 0},
       {"DD.D", 2, std::nullopt, std::nullopt},
       {"D...", 1, 2, std::nullopt},
+      {".BD.", 0, 3, std::nullopt},
+      {"B.B", 1, std::nullopt, std::nullopt},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.pattern) + " from " + std::to_string(row.from));

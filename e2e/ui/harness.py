@@ -541,6 +541,12 @@ def mpris(*args, check=False):
     return r.stdout.strip() if r.returncode == 0 else None
 
 
+def mpris_volume():
+    """The Volume the desktop's volume widgets read, or None."""
+    out = mpris("volume")
+    return float(out) if out else None
+
+
 def mpris_can(what):
     """One of the player's Can* properties (CanGoNext, CanPlay...) as the
     desktop reads it."""
@@ -815,6 +821,16 @@ class App:
 
     def row_buttons(self, row):
         return {b.name: b for b in find_all(row, "push button")}
+
+    def player_alert(self):
+        """The player bar's transient message (errors from any screen), if shown."""
+        return next((a for a in find_all(self.root(), "alert")
+                     if a.name and a.parent.getRoleName() == "frame"), None)
+
+    def list_alert(self):
+        """The error banner above the detail screen's list, if shown."""
+        panel = self.find("panel")
+        return next((a for a in find_all(panel, "alert") if a.name), None) if panel else None
 
     def footer_label(self):
         """The account label beside the Sign in / Sign out button."""

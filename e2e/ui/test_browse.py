@@ -1,7 +1,7 @@
 """Browsing and playing in one signed-in window: rows play into the queue
 and onto MPRIS, likes reach the service, search finds and plays, playlists
-keep their order, and a track's end moves on by itself past a DRM-only
-track."""
+keep their order, a track's end moves on by itself past a DRM-only track,
+and a track blocked in this country is marked, skipped and explained."""
 
 import re
 import urllib.parse
@@ -135,6 +135,68 @@ class Browse(h.UiCase):
         wait_for(lambda: any(h.extents(b).y >= lowest for b in app.find_all(
             "label", pred=lambda a: a.name.startswith("Preview - "))),
             "the player bar's Preview badge", on_fail=app.log_tail)
+
+    def test_a_track_blocked_in_this_country_is_marked_skipped_and_says_why(self):
+        app, s = self.app, self.s
+        examples = s.catalogue()["examples"]
+        first, blocked, last = (examples[k] for k in ("progressive_mp3", "blocked", "hls_aac"))
+        records = {i: s.api(f"/tracks/{i}", app.token) for i in (first, blocked, last)}
+        self.assertEqual(records[blocked]["policy"], "BLOCK")
+        self.assertEqual(records[blocked]["media"]["transcodings"], [])
+        liked_before = {it["track"]["id"] for it in
+                        s.api_all(f"/users/{app.user_id}/likes", app.token) if it.get("track")}
+        # Liked from the last: the Likes screen then starts first, blocked, last.
+        for i in (last, blocked, first):
+            self._unlike_quietly(i)
+            s.api_write("PUT", f"/users/{app.user_id}/track_likes/{i}", app.token)
+            if i not in liked_before:
+                self.addCleanup(self._unlike_quietly, i)
+        app.go("Likes")
+        app.press_button("Refresh")
+
+        def top_three():
+            rows = app.list_rows("Likes", minimum=3)[:3]
+            if all(title_of(r.name, records[i]["title"])
+                   for r, i in zip(rows, (first, blocked, last))):
+                return rows
+            return None
+
+        rows = wait_for(top_three, "the refreshed Likes screen to start with the three",
+                        on_fail=app.log_tail)
+        why = "Not available in your country"
+        badges = [[c.name for c in h.find_all(r, "label")] for r in rows]
+        self.assertTrue(any(n.startswith(why) for n in badges[1]), badges[1])
+        self.assertFalse(any(n.startswith(why) for n in badges[0] + badges[2]), badges)
+        self.assertFalse(any(n.startswith("DRM-protected") for n in badges[1]), badges[1])
+
+        # Pressed, it says why in the player bar, in the listener's terms.
+        names = [r.name for r in rows]
+        press(rows[1])
+        alert = wait_for(app.player_alert, "the player bar's message", on_fail=app.log_tail)
+        self.assertEqual(alert.name, f'Couldn\'t play "{records[blocked]["title"]}" by '
+                                     f'{records[blocked]["user"]["username"]}: '
+                                     "not available in your country")
+        np = h.now_playing()
+        self.assertFalse(np and f"{np['title']}, {np['artist']}" == names[1],
+                         "the blocked track became current")
+
+        # Playing on from the track before it, the queue goes past it.
+        press(app.find_row("Likes", names[0]))
+        wait_for(playing_as(names[0]), f"{names[0]!r} to play", on_fail=app.log_tail)
+        length = int(wait_for(lambda: h.mpris("metadata", "mpris:length"),
+                              "the track's length over MPRIS", on_fail=app.log_tail)) / 1e6
+        h.mpris("position", f"{length - 1.5:.1f}", check=True)
+        seen = set()
+
+        def last_playing():
+            np = h.now_playing()
+            if np:
+                seen.add(f"{np['title']}, {np['artist']}")
+            return playing_as(names[2])()
+
+        wait_for(last_playing, f"{names[2]!r} to start after {names[0]!r} ends", timeout=20,
+                 on_fail=app.log_tail)
+        self.assertNotIn(names[1], seen, "the blocked track became current")
 
     def test_the_stream_grows_as_it_is_scrolled_to_its_end(self):
         app, s = self.app, self.s

@@ -131,6 +131,9 @@ class Lifecycle(h.UiCase):
             slider.queryValue().currentValue), "the volume slider to move")
         wait_for(lambda: abs(json.loads(app.settings_file.read_text())["volume"] - volume) < 0.01,
                  "settings.json to hold the new volume", on_fail=app.log_tail)
+        # The desktop's volume widgets read the same level.
+        wait_for(lambda: abs(h.mpris_volume() - volume) < 0.01,
+                 f"MPRIS Volume to follow the slider to {volume:.2f}", on_fail=app.log_tail)
         h.press_key("Escape")
         app.wait_gone("slider", "Volume")
 
@@ -157,10 +160,16 @@ class Lifecycle(h.UiCase):
         self.assertNotEqual(np["status"], "Playing", "the restored track started by itself")
         self.assertAlmostEqual(np["position"], at_quit, delta=1.5)
         self.assertEqual(self.queue_names(), (queue, [name]))
+        # Restored, before anything moves it: the desktop reads it too.
+        self.assertAlmostEqual(h.mpris_volume(), volume, delta=0.01)
         press(app.button("Volume"))
-        restored = app.wait("slider", "Volume").queryValue().currentValue
+        slider = app.wait("slider", "Volume")
+        self.assertAlmostEqual(slider.queryValue().currentValue, volume, delta=0.01)
+        # The desktop setting it moves the window's slider and the player.
+        h.mpris("volume", "0.8", check=True)
+        wait_for(lambda: abs(slider.queryValue().currentValue - 0.8) < 0.01,
+                 "the slider to follow the desktop's volume", on_fail=app.log_tail)
         h.press_key("Escape")
-        self.assertAlmostEqual(restored, volume, delta=0.01)
 
     def test_kill_9_during_playback_restores_the_state_of_at_most_10_s_before(self):
         app = self.running()

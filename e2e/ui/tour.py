@@ -32,7 +32,9 @@ from harness import press, wait_for  # noqa: E402
 # one is "dark-" before it), caption, and whether the dark pass makes it too.
 SHOTS = [
     ("stream", "Stream", True),
-    ("likes", "Likes, with DRM-only tracks dimmed and badged", True),
+    ("refused-like", "A like the service refused, told on the screen where it was pressed",
+     False),
+    ("likes", "Likes, with DRM-only and blocked tracks dimmed and badged", True),
     ("error-banner", "A track that cannot play: the player bar's error banner", True),
     ("search", "Search results", True),
     ("queue-playing", "The queue while a track plays", True),
@@ -78,10 +80,54 @@ class Frame:
                 seen.add(self.pixel(x, y))
         return len(seen)
 
+    def masked(self, boxes):
+        """The pixels with each box painted black: what a comparison of two
+        captures should look at."""
+        rgb = bytearray(self.rgb)
+        for box in boxes:
+            x0, x1 = max(box.x, self.x), min(box.x + box.width, self.x + self.width)
+            if x1 <= x0:
+                continue
+            blank = bytes((x1 - x0) * 3)
+            for y in range(max(box.y, self.y), min(box.y + box.height, self.y + self.height)):
+                i = ((y - self.y) * self.width + (x0 - self.x)) * 3
+                rgb[i:i + len(blank)] = blank
+        return bytes(rgb)
+
     def save(self, path):
         subprocess.run(["/usr/bin/convert", "-size", f"{self.width}x{self.height}",
                         "-depth", "8", "rgb:-", str(path)],
                        input=self.rgb, check=True, timeout=30)
+
+
+class Box:
+    def __init__(self, x, y, width, height):
+        self.x, self.y, self.width, self.height = x, y, width, height
+
+
+TIME_LABEL = re.compile(r"^\d+:\d\d(:\d\d)?$")
+
+
+def ticking_parts(app):
+    """Where the window changes by itself while a track plays: the position
+    slider and the time labels beside it. Two captures are compared without
+    them, so that a screen shot during playback settles; the picture saved
+    still shows them."""
+    slider = app.find("slider", "Position")
+    if slider is None:
+        return []
+    e = h.extents(slider)
+    boxes = [Box(e.x - 2, e.y - 2, e.width + 4, e.height + 4)]
+    band = (e.y - e.height, e.y + 2 * e.height)
+    # The labels are the slider's siblings: no walk of the whole tree.
+    siblings = [slider.parent.getChildAtIndex(i) for i in range(slider.parent.childCount)]
+    for label in siblings:
+        if label is None or h.role(label) != "label" or not TIME_LABEL.match(label.name or ""):
+            continue
+        b = h.extents(label)
+        if band[0] <= b.y + b.height // 2 <= band[1]:
+            boxes.append(Box(b.x - 2, b.y - 2, b.width + 4, b.height + 4))
+    return boxes
 
 
 def shows_placeholder(frame, row):
@@ -134,10 +180,11 @@ class Tour:
         return any((it.get("track") or {}).get("id") in ids for it in likes)
 
     def like_drm_tracks(self):
-        """A preview and DRM-only tracks liked last, so that they lead the likes."""
+        """A preview, DRM-only tracks and one blocked in this country liked
+        last, so that they lead the likes."""
         examples = self.s.catalogue()["examples"]
         me = self.token["user_id"]
-        for kind in ("preview_only", "preview_then_drm", "drm_only"):
+        for kind in ("preview_only", "preview_then_drm", "drm_only", "blocked"):
             self.s.api_write("PUT", f"/users/{me}/track_likes/{examples[kind]}",
                              self.token["token"])
 
@@ -180,9 +227,10 @@ class Tour:
         return missing
 
     def settled_frame(self, app, list_name=None, check=None):
-        """The window once two captures in a row agree (the last change has
-        been painted) and, given a list, once every row of it that should
-        show artwork does. `check(frame)` may ask more of the picture."""
+        """The window once two captures in a row agree but for what ticks
+        while a track plays (the last change has been painted) and, given a
+        list, once every row of it that should show artwork does.
+        `check(frame)` may ask more of the picture."""
         e = h.extents(app.root())
         # The pointer off the window: no row shows as hovered.
         h.move_pointer(e.x + e.width + 50, e.y + e.height + 50)
@@ -190,8 +238,9 @@ class Tour:
 
         def settled():
             frame = Frame(h.extents(app.root()))
+            ticking = ticking_parts(app)
             previous, state["last"] = state["last"], frame
-            if previous is None or previous.rgb != frame.rgb:
+            if previous is None or previous.masked(ticking) != frame.masked(ticking):
                 state["why"] = "the picture to stop changing"
                 return None
             if list_name is not None:
@@ -277,15 +326,12 @@ class Tour:
         wait_for(lambda: app.footer_text() not in (None, "Not signed in"), "signed in",
                  on_fail=app.log_tail)
 
-    def player_alert(self, app):
-        """The player bar's error banner, if shown."""
-        return next((a for a in h.find_all(app.root(), "alert")
-                     if a.name and a.parent.getRoleName() == "frame"), None)
-
     def main_screens(self, app, prefix):
         app.go("Stream")
         rows = app.list_rows("Stream", minimum=6)
         self.shot(app, prefix + "stream", "Stream")
+        if not prefix:
+            self.refused_like(app, rows)
         # A word that several titles on screen share finds them all.
         words = collections.Counter(w.lower() for r in rows
                                     for w in re.findall(r"[A-Za-z]{4,}", r.name.split(", ")[0]))
@@ -320,17 +366,9 @@ class Tour:
 
         # A DRM-only track refuses to play. The banner leaves by itself, so
         # the picture counts only if the banner was still there after it.
-        for _ in range(3):
-            press(app.find_row("Likes", drm))
-            wait_for(lambda: self.player_alert(app), "the player's error banner",
-                     on_fail=app.log_tail)
-            frame = self.settled_frame(app, "Likes")
-            if self.player_alert(app) is not None:
-                break
-        else:
-            raise AssertionError("the error banner never stayed long enough for a picture")
+        frame = self.banner_frame(app, lambda: press(app.find_row("Likes", drm)), "Likes")
         self.save(frame, prefix + "error-banner")
-        wait_for(lambda: self.player_alert(app) is None, "the error banner to leave",
+        wait_for(lambda: app.player_alert() is None, "the error banner to leave",
                  timeout=15, on_fail=app.log_tail)
 
         app.go("Search")
@@ -348,6 +386,35 @@ class Tour:
         app.go(playlist)
         app.list_rows(playlist, minimum=3)
         self.shot(app, prefix + "playlist", playlist)
+
+    def banner_frame(self, app, act, list_name):
+        """A settled picture with the player bar's transient message, which
+        leaves by itself: `act` makes it show, again if it left before the
+        picture was taken."""
+        for _ in range(3):
+            act()
+            wait_for(app.player_alert, "the player bar's message", on_fail=app.log_tail)
+            frame = self.settled_frame(app, list_name)
+            if app.player_alert() is not None:
+                return frame
+        raise AssertionError("the message never stayed long enough for a picture")
+
+    def refused_like(self, app, rows):
+        """The service refuses a like pressed in the stream: the heart goes
+        back and the stream itself says so."""
+        s = self.s
+        name = next(r.name for r in rows if not h.is_checked(app.row_buttons(r)["Like"]))
+        s.add_fault(kind="status", status=500, origin="api", method="PUT",
+                    path="/users/*/track_likes/*")
+        try:
+            frame = self.banner_frame(
+                app, lambda: press(app.row_buttons(app.find_row("Stream", name))["Like"]),
+                "Stream")
+        finally:
+            s.clear_faults()
+        self.save(frame, "refused-like")
+        wait_for(lambda: app.player_alert() is None, "the message to leave", timeout=15,
+                 on_fail=app.log_tail)
 
     def write_index(self):
         made = {p.name for p in self.shots}

@@ -47,12 +47,16 @@ TEST(ClientErrorTest, TheSystemErrorKeepsKindAndStatus) {
   const Row rows[] = {
       {ClientError::http(TransportError::status(401)), ErrorKind::status, 401},
       {ClientError::of(ClientError::Kind::invalid_id), ErrorKind::status, 404},
-      {ClientError::http(TransportError::request("Operation timed out after 10403 ms", true)),
+      {ClientError::http(
+           TransportError::request("Operation timed out after 10403 ms", ErrorKind::timeout)),
        ErrorKind::timeout, 0},
+      {ClientError::http(TransportError::request(
+           "SSL certificate problem: unable to get local issuer certificate", ErrorKind::tls)),
+       ErrorKind::tls, 0},
       {ClientError::http(TransportError::request("Could not connect to 10.0.4.4")),
        ErrorKind::network, 0},
       {ClientError::json("expected value"), ErrorKind::parse, 0},
-      {ClientError::of(ClientError::Kind::client_id_generation_failed), ErrorKind::other, 0},
+      {ClientError::of(ClientError::Kind::client_id_generation_failed), ErrorKind::parse, 0},
   };
   for (const auto& row : rows) {
     const auto e = row.error.to_error("get_track 404");

@@ -169,6 +169,7 @@ TEST_F(RequestLayerTest, BrokenConnectionsAreRequestFailures) {
   ASSERT_FALSE(dropped);
   EXPECT_EQ(dropped.error().kind(), TransportError::Kind::request);
   EXPECT_TRUE(dropped.error().text().starts_with("request: ")) << dropped.error().text();
+  EXPECT_EQ(dropped.error().failure(), tolvena::ErrorKind::network);
 
   // Nothing listens on a port we just released.
   std::string closed;
@@ -187,7 +188,7 @@ TEST_F(RequestLayerTest, CertificateFromAnUntrustedAuthorityIsRefused) {
   auto r = harness.run(adapter->get(stranger.origin() + "/", {}, {}));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind(), TransportError::Kind::request);
-  EXPECT_NE(r.error().text().find("SSL"), std::string::npos) << r.error().text();
+  EXPECT_EQ(r.error().failure(), tolvena::ErrorKind::tls) << r.error().text();
   EXPECT_TRUE(stranger.requests().empty());  // no request got through
 }
 
@@ -197,7 +198,7 @@ TEST_F(RequestLayerTest, RequestsTakingLongerThanTenSecondsTimeOut) {
   });
   auto r = get("/stall");
   ASSERT_FALSE(r);
-  EXPECT_NE(r.error().text().find("timed out"), std::string::npos) << r.error().text();
+  EXPECT_EQ(r.error().failure(), tolvena::ErrorKind::timeout) << r.error().text();
 }
 
 TEST_F(RequestLayerTest, DelayVariableDelaysEachCall) {

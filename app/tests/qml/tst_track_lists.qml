@@ -14,7 +14,7 @@ Item {
         return Object.assign({ trackId: id, title: "Track " + id, artist: "Artist " + id,
                                artworkUrl: "", permalinkUrl: "https://soundcloud.com/artist-" + id + "/track-" + id,
                                durationHuman: "00:03:0" + (id % 10), drmProtected: false,
-                               preview: false, fullDurationHuman: "00:03:0" + (id % 10),
+                               blocked: false, preview: false, fullDurationHuman: "00:03:0" + (id % 10),
                                liked: false, reposted: false, playing: false }, fields || {})
     }
 
@@ -97,26 +97,38 @@ Item {
             compare(screen.refreshes, 2)
         }
 
-        function test_a_drm_row_is_dimmed_badged_and_still_plays() {
-            const screen = make([root.track(1), root.track(2, { drmProtected: true }), root.track(3)])
+        function test_an_unplayable_row_is_dimmed_badged_and_still_plays_data() {
+            return [
+                { tag: "DRM-only", fields: { drmProtected: true }, badge: "DRM",
+                  says: "DRM-protected - SoundCloud only serves this track as encrypted HLS, which tolvena can't play" },
+                { tag: "blocked in this country", fields: { blocked: true }, badge: "Unavailable",
+                  says: "Not available in your country - SoundCloud doesn't offer this track where you are" },
+            ]
+        }
+
+        function test_an_unplayable_row_is_dimmed_badged_and_still_plays(data) {
+            const screen = make([root.track(1), root.track(2, data.fields), root.track(3)])
             const list = findChild(screen, "trackList")
             tryVerify(() => list.itemAtIndex(1) !== null)
-            const drm = list.itemAtIndex(1)
+            const unplayable = list.itemAtIndex(1)
             const plain = list.itemAtIndex(0)
-            compare(findChild(drm, "trailing").opacity, 0.45)
+            compare(findChild(unplayable, "trailing").opacity, 0.45)
             compare(findChild(plain, "trailing").opacity, 1.0)
-            const title = findChild(drm, "title")
+            const title = findChild(unplayable, "title")
             compare(title.opacity, 1.0)
             compare(title.text, "Track 2")
+            const shown = []
             let badge = null
-            const trailing = findChild(drm, "trailing")
+            const trailing = findChild(unplayable, "trailing")
             for (let i = 0; i < trailing.children.length; ++i) {
-                if (trailing.children[i].text === "DRM") badge = trailing.children[i]
+                const c = trailing.children[i]
+                if (c.explanation !== undefined && c.visible) shown.push(c.text)
+                if (c.text === data.badge) badge = c
             }
             verify(badge && badge.visible)
-            compare(badge.Accessible.name,
-                    "DRM-protected - SoundCloud only serves this track as encrypted HLS, which tolvena can't play")
-            mouseClick(drm, drm.width / 3, drm.height / 2)
+            compare(shown, [data.badge])  // the one reason, no other badge
+            compare(badge.Accessible.name, data.says)
+            mouseClick(unplayable, unplayable.width / 3, unplayable.height / 2)
             compare(screen.played, [1])
         }
 

@@ -15,13 +15,16 @@
 namespace tolvena {
 
 enum class ErrorKind {
-  other,      // nothing a caller tells apart
-  network,    // no answer: refused, reset, TLS, a broken transfer
-  timeout,    // no answer in time
-  status,     // an answer outside 2xx; `status()` has its code
-  parse,      // an answer that does not read
-  drm,        // the track is offered only encrypted
-  no_stream,  // no format this player can play
+  other,       // nothing a caller tells apart
+  network,     // no answer: refused, reset, a broken transfer
+  tls,         // the server's certificate is not trusted
+  timeout,     // no answer in time
+  status,      // an answer outside 2xx; `status()` has its code
+  parse,       // an answer that does not read
+  signed_out,  // the request needs a signed-in user and there is none
+  drm,         // the track is offered only encrypted
+  blocked,     // the track is not offered in the listener's country
+  no_stream,   // no format this player can play
 };
 
 class Error {

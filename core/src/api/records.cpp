@@ -54,6 +54,7 @@ Track Track::from_base(const trackwire::TrackBase& base, std::string artist) {
       .transcodings = base.media.transcodings,
       .track_authorization = base.track_authorization,
       .full_duration_ms = whole_duration(base),
+      .policy = base.policy,
   };
 }
 
@@ -68,6 +69,7 @@ Track Track::from_base(trackwire::TrackBase&& base, std::string artist) {
       .transcodings = std::move(base.media.transcodings),
       .track_authorization = std::move(base.track_authorization),
       .full_duration_ms = whole_duration(base),
+      .policy = std::move(base.policy),
   };
 }
 
@@ -94,6 +96,10 @@ bool Track::is_drm_protected() const {
                              [](const auto& t) { return is_encrypted(t) || t.snipped; });
 }
 
+bool Track::is_blocked() const {
+  return policy == "BLOCK" && transcodings.empty();
+}
+
 bool Track::is_preview() const {
   return !transcodings.empty() && std::ranges::all_of(transcodings, [](const auto& t) {
     return t.snipped && !is_encrypted(t);
@@ -106,6 +112,7 @@ MeInfo MeInfo::from_user(const trackwire::User& user) {
 
 TrackInfo info_from_track(Track&& track) {
   const bool drm = track.is_drm_protected();
+  const bool blocked = track.is_blocked();
   const bool preview = track.is_preview();
   return TrackInfo{
       .id = track.id,
@@ -116,6 +123,7 @@ TrackInfo info_from_track(Track&& track) {
       .permalinkUrl = std::move(track.permalink_url),
       .durationHuman = duration_human(track.duration_ms),
       .drmProtected = drm,
+      .blocked = blocked,
       .preview = preview,
       .fullDurationMs = std::max(track.full_duration_ms, track.duration_ms),
   };
@@ -131,6 +139,7 @@ TrackInfo info_from_track(const Track& track) {
       .permalinkUrl = track.permalink_url,
       .durationHuman = duration_human(track.duration_ms),
       .drmProtected = track.is_drm_protected(),
+      .blocked = track.is_blocked(),
       .preview = track.is_preview(),
       .fullDurationMs = std::max(track.full_duration_ms, track.duration_ms),
   };

@@ -57,6 +57,10 @@ asio::awaitable<Result<std::string>> SoundCloud::resolve_stream_url(Track track)
     co_return std::unexpected(
         Error("track is DRM-protected (encrypted HLS only); not supported", ErrorKind::drm));
   }
+  if (track.is_blocked()) {
+    co_return std::unexpected(
+        Error("the service blocks the track in this country", ErrorKind::blocked));
+  }
   if (candidates.empty()) {
     co_return std::unexpected(
         Error("no usable transcoding (progressive or hls)", ErrorKind::no_stream));

@@ -15,6 +15,7 @@
 
 #include "tolvena/core/api/soundcloud.hpp"
 #include "tolvena/core/core.hpp"
+#include "tolvena/core/error_text.hpp"
 #include "tolvena/core/persistence/store.hpp"
 #include "tolvena/log.hpp"
 
@@ -148,7 +149,7 @@ void PlayerViewModel::apply_event(PlayerEvent event) {
                      ++s.eosSeq;
                    },
                    [&](player_event::error& e) {
-                     s.error = std::move(e.message);
+                     s.error = media_failure(s.current, e);
                      ++s.errorSeq;
                      s.playing = false;
                      s.failedWhileAdvancing = false;
@@ -224,27 +225,17 @@ void PlayerViewModel::fail(std::string message, bool advancing) {
   publish();
 }
 
-// Decided on what the request layer saw, never on digits in the text: a
-// timeout on track 4041 is a timeout.
-std::string PlayerViewModel::humanize_error(const Error& error) {
-  switch (error.kind()) {
-    case ErrorKind::drm:
-      return "DRM-protected (not supported)";
-    case ErrorKind::status:
-      if (error.status() == 404) return "track not available for streaming";
-      if (error.status() == 403) return "access denied (region locked or signed-out)";
-      if (error.status() == 401) return "not signed in";
-      break;
-    case ErrorKind::no_stream:
-      return "no streamable format available";
-    case ErrorKind::timeout:
-      return "network timed out";
-    case ErrorKind::other:
-    case ErrorKind::network:
-    case ErrorKind::parse:
-      break;
-  }
-  return error.chain();
+std::string PlayerViewModel::couldnt_play(const Track& track, const Error& error) {
+  return couldnt(fmt::format("play \"{}\" by {}", track.title, track.artist), error);
+}
+
+std::string PlayerViewModel::media_failure(const std::optional<TrackInfo>& track,
+                                           const player_event::error& e) {
+  // The backend's own words (GStreamer's) are for the log, where it put them.
+  const char* reason = e.mediaRefused ? "SoundCloud's media server refused the audio"
+                                      : "the audio could not be played";
+  if (!track) return fmt::format("Couldn't play the track: {}", reason);
+  return fmt::format("Couldn't play \"{}\" by {}: {}", track->title, track->artist, reason);
 }
 
 void PlayerViewModel::prefetch_track_id(std::uint64_t track_id) {
@@ -273,7 +264,7 @@ asio::awaitable<void> PlayerViewModel::prefetch_task(std::shared_ptr<PlayerViewM
   if (!api || *api == nullptr) co_return;
   auto client = std::move(*api);
   auto track = co_await client->get_track(track_id);
-  if (!track || track->is_drm_protected()) co_return;  // the start reports it as usual
+  if (!track || track->is_drm_protected() || track->is_blocked()) co_return;  // the start says why
   auto url = co_await client->resolve_stream_url(*track);
   if (!url) {
     logger()->debug("prefetch({}) resolve failed: {}", track_id, url.error().chain());
@@ -304,8 +295,7 @@ asio::awaitable<void> PlayerViewModel::start_task(std::shared_ptr<PlayerViewMode
   if (!api) {
     logger()->warn("start({}) could not build the service client: {}", track_id,
                    api.error().chain());
-    self->fail(fmt::format("Couldn't load track #{}: {}", track_id, humanize_error(api.error())),
-               advancing);
+    self->fail(couldnt("load the track", api.error()), advancing);
     co_return;
   }
   if (*api == nullptr) {
@@ -317,14 +307,13 @@ asio::awaitable<void> PlayerViewModel::start_task(std::shared_ptr<PlayerViewMode
   if (!self->current_start(seq)) co_return;
   if (!track) {
     logger()->warn("start({}) get_track failed: {}", track_id, track.error().chain());
-    self->fail(fmt::format("Couldn't load track #{}: {}", track_id, humanize_error(track.error())),
-               advancing);
+    self->fail(couldnt("load the track", track.error()), advancing);
     co_return;
   }
-  if (track->is_drm_protected()) {
-    self->fail(fmt::format("Couldn't play \"{}\" by {}: DRM-protected (not supported)",
-                           track->title, track->artist),
-               advancing);
+  // Known unplayable from the record itself: no request for a stream.
+  if (track->is_drm_protected() || track->is_blocked()) {
+    const ErrorKind why = track->is_blocked() ? ErrorKind::blocked : ErrorKind::drm;
+    self->fail(couldnt_play(*track, Error("unplayable", why)), advancing);
     co_return;
   }
   const PlayerState fallback = self->snapshot();
@@ -344,8 +333,7 @@ asio::awaitable<void> PlayerViewModel::start_task(std::shared_ptr<PlayerViewMode
     s.current = fallback.current;
     s.posMs = fallback.posMs;
     s.durMs = fallback.durMs;
-    s.error = fmt::format("Couldn't play \"{}\" by {}: {}", track->title, track->artist,
-                          humanize_error(url.error()));
+    s.error = couldnt_play(*track, url.error());
     ++s.errorSeq;
     s.failedWhileAdvancing = advancing;
   });

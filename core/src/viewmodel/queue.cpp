@@ -9,7 +9,7 @@ namespace {
 std::optional<std::uint32_t> find_next(const QueueState& s) {
   if (!s.currentIndex) return std::nullopt;
   for (std::size_t i = *s.currentIndex + 1; i < s.tracks.size(); ++i) {
-    if (!s.tracks[i].drmProtected) return static_cast<std::uint32_t>(i);
+    if (s.tracks[i].playable()) return static_cast<std::uint32_t>(i);
   }
   return std::nullopt;
 }
@@ -17,7 +17,7 @@ std::optional<std::uint32_t> find_next(const QueueState& s) {
 std::optional<std::uint32_t> find_prev(const QueueState& s) {
   if (!s.currentIndex) return std::nullopt;
   for (std::size_t i = *s.currentIndex; i-- > 0;) {
-    if (!s.tracks[i].drmProtected) return static_cast<std::uint32_t>(i);
+    if (s.tracks[i].playable()) return static_cast<std::uint32_t>(i);
   }
   return std::nullopt;
 }

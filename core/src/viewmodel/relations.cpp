@@ -1,5 +1,7 @@
 #include "tolvena/core/viewmodel/relations.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -28,6 +30,16 @@ asio::awaitable<Result<LikesData>> fetch_likes(std::shared_ptr<SoundCloud> sc) {
 
 }  // namespace
 
+std::string refusal_message(SoundCloud::WriteKind kind, bool desired, const std::string& title,
+                            const Error& error) {
+  const bool like = kind == SoundCloud::WriteKind::like;
+  const char* verb =
+      like ? (desired ? "like" : "unlike") : (desired ? "repost" : "undo the repost of");
+  const std::string named =
+      title.empty() ? std::string("this track") : fmt::format("\"{}\"", title);
+  return couldnt(fmt::format("{} {}", verb, named), error);
+}
+
 IdSet with_membership(const IdSet& ids, std::uint64_t id, bool member) {
   const bool present = std::find(ids.begin(), ids.end(), id) != ids.end();
   if (present == member) return ids;  // nothing changes: the very same set
@@ -47,7 +59,7 @@ void LikesViewModel::dispatch(LikesCmd cmd) {
         [&](LikesState& s) { s.likedIds = with_membership(s.likedIds, t->trackId, t->desired); });
     publish();
     core()->spawn(write_task(shared_from_this(), SoundCloud::WriteKind::like, t->trackId,
-                             t->desired, "tolvena_core::viewmodel::likes",
+                             t->desired, std::move(t->title), "tolvena_core::viewmodel::likes",
                              [id = t->trackId, desired = t->desired](LikesState& s) {
                                s.likedIds = with_membership(s.likedIds, id, !desired);
                              }));
@@ -70,7 +82,7 @@ void RepostsViewModel::dispatch(RepostsCmd cmd) {
     update([&](RepostsState& s) { s.ids = with_membership(s.ids, t->trackId, t->desired); });
     publish();
     core()->spawn(write_task(shared_from_this(), SoundCloud::WriteKind::repost, t->trackId,
-                             t->desired, "tolvena_core::viewmodel::reposts",
+                             t->desired, std::move(t->title), "tolvena_core::viewmodel::reposts",
                              [id = t->trackId, desired = t->desired](RepostsState& s) {
                                s.ids = with_membership(s.ids, id, !desired);
                              }));

@@ -125,6 +125,33 @@ TEST(TrackTest, DrmProtectedOnlyWhenNoWholeUnencryptedTranscodingExists) {
   }
 }
 
+// The service's answer for a track kept from the listener's country is
+// "BLOCK" with nothing to play; its word alone, or no transcodings alone,
+// is not enough.
+TEST(TrackTest, BlockedWhenTheServiceSaysBlockAndOffersNothing) {
+  struct Row {
+    const char* policy;
+    std::vector<Transcoding> transcodings;
+    bool blocked;
+  };
+  const Row rows[] = {
+      {"BLOCK", {}, true},
+      {"BLOCK", {transcoding("hls", false)}, false},
+      {"ALLOW", {}, false},
+      {"SNIP", {transcoding("hls", true)}, false},
+  };
+  for (const auto& row : rows) {
+    json::object wire = trackwire::samples::track(9);
+    wire["policy"] = row.policy;
+    Track track = Track::from_raw(raw_track(wire));
+    track.transcodings = row.transcodings;
+    EXPECT_EQ(track.is_blocked(), row.blocked) << row.policy;
+    const TrackInfo info = info_from_track(track);
+    EXPECT_EQ(info.blocked, row.blocked) << row.policy;
+    EXPECT_EQ(info.playable(), !row.blocked) << row.policy;
+  }
+}
+
 TEST(TrackTest, APreviewOnlyTrackIsMarkedAndKeepsTheWholeLength) {
   struct Row {
     const char* what;

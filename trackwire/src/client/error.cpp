@@ -6,7 +6,7 @@ namespace trackwire {
 
 TransportError TransportError::status(long code, std::string reason) {
   if (reason.empty()) reason = reason_phrase(code);
-  return TransportError(Kind::status, std::move(reason), code);
+  return TransportError(Kind::status, std::move(reason), code, tolvena::ErrorKind::status);
 }
 
 std::string TransportError::text() const {
@@ -96,7 +96,7 @@ tolvena::Error TransportError::to_error(std::string_view context) const {
   using tolvena::ErrorKind;
   auto message = in_context(context, text());
   if (kind_ == Kind::status) return tolvena::Error::http_status(std::move(message), status_);
-  return tolvena::Error(std::move(message), timed_out_ ? ErrorKind::timeout : ErrorKind::network);
+  return tolvena::Error(std::move(message), failure_);
 }
 
 long ClientError::status() const {
@@ -116,8 +116,10 @@ tolvena::Error ClientError::to_error(std::string_view context) const {
     case Kind::json:
     case Kind::json_at_path:
       return tolvena::Error(std::move(message), tolvena::ErrorKind::parse);
-    case Kind::custom:
     case Kind::client_id_generation_failed:
+      // The service's web page no longer reads the way discovery expects.
+      return tolvena::Error(std::move(message), tolvena::ErrorKind::parse);
+    case Kind::custom:
       break;
   }
   return tolvena::Error(std::move(message));

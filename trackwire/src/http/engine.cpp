@@ -273,6 +273,24 @@ struct Engine::State {
     incoming.clear();
   }
 
+  // Why a transfer got no answer, as callers tell failures apart.
+  static tolvena::ErrorKind failure_of(const Transfer& t, CURLcode result) {
+    if (t.idle_expired || result == CURLE_OPERATION_TIMEDOUT) return tolvena::ErrorKind::timeout;
+    // The peer's certificate or its chain did not verify against what we
+    // trust. OpenSSL may report that as a failed handshake, like a dropped
+    // connection: its verification result tells the two apart.
+    if (result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_PINNEDPUBKEYNOTMATCH) {
+      return tolvena::ErrorKind::tls;
+    }
+    long verified = 0;
+    if (result == CURLE_SSL_CONNECT_ERROR &&
+        curl_easy_getinfo(t.easy, CURLINFO_SSL_VERIFYRESULT, &verified) == CURLE_OK &&
+        verified != 0) {
+      return tolvena::ErrorKind::tls;
+    }
+    return tolvena::ErrorKind::network;
+  }
+
   static void complete(std::unique_ptr<Transfer> t, CURLcode result) {
     Outcome outcome;
     if (result != CURLE_OK) {
@@ -286,8 +304,8 @@ struct Engine::State {
       } else {
         message = t->error[0] != '\0' ? t->error : curl_easy_strerror(result);
       }
-      const bool timed_out = t->idle_expired || result == CURLE_OPERATION_TIMEDOUT;
-      outcome = std::unexpected(TransportError::request(std::move(message), timed_out));
+      outcome =
+          std::unexpected(TransportError::request(std::move(message), failure_of(*t, result)));
     } else {
       long status = 0;
       curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);

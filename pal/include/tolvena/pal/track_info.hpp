@@ -18,10 +18,15 @@ struct TrackInfo {
   std::string durationHuman;  // always duration_human(durationMs)
   // True when the service offers the track only in encrypted form, which we cannot play.
   bool drmProtected = false;
+  // True when the service does not offer the track in the listener's country.
+  bool blocked = false;
   // True when the service offers only a short excerpt, which is what plays;
   // `durationMs` is the excerpt's length and `fullDurationMs` the whole track's.
   bool preview = false;
   std::uint64_t fullDurationMs = 0;
+
+  // Whether the player can play it at all; the queue skips what it cannot.
+  bool playable() const { return !drmProtected && !blocked; }
 
   // The artwork URL of the large (500x500) rendition, for the now-playing display.
   std::optional<std::string> artwork_hires() const;

@@ -16,9 +16,11 @@ class TransportError {
  public:
   enum class Kind { request, status };
 
-  // `timed_out` marks a transfer that ended for want of an answer in time.
-  static TransportError request(std::string message, bool timed_out = false) {
-    return TransportError(Kind::request, std::move(message), 0, timed_out);
+  // `failure` says why no answer came: `network`, `timeout` (none in time)
+  // or `tls` (the server's certificate is not trusted).
+  static TransportError request(std::string message,
+                                tolvena::ErrorKind failure = tolvena::ErrorKind::network) {
+    return TransportError(Kind::request, std::move(message), 0, failure);
   }
   // `reason` is the status line's phrase; when empty, the standard phrase is used.
   static TransportError status(long code, std::string reason = {});
@@ -26,19 +28,20 @@ class TransportError {
   Kind kind() const { return kind_; }
   // The status code for a status failure, 0 otherwise.
   long status_code() const { return status_; }
-  bool timed_out() const { return timed_out_; }
+  // Why a request failure got no answer; `status` for a status failure.
+  tolvena::ErrorKind failure() const { return failure_; }
   std::string text() const;
   // This failure as the rest of the system carries it, its text after `context`.
   tolvena::Error to_error(std::string_view context = {}) const;
 
  private:
-  TransportError(Kind kind, std::string message, long status, bool timed_out = false)
-      : kind_(kind), message_(std::move(message)), status_(status), timed_out_(timed_out) {}
+  TransportError(Kind kind, std::string message, long status, tolvena::ErrorKind failure)
+      : kind_(kind), message_(std::move(message)), status_(status), failure_(failure) {}
 
   Kind kind_;
   std::string message_;  // transport text, or the reason phrase
   long status_;
-  bool timed_out_;
+  tolvena::ErrorKind failure_;
 };
 
 // The standard reason phrase of an HTTP status ("Not Found"), empty when unknown.

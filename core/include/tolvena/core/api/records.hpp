@@ -30,6 +30,7 @@ struct Track {
   std::string track_authorization;                   // may be empty
   // The whole track's length; a preview's `duration_ms` is only the excerpt's.
   std::uint64_t full_duration_ms = 0;
+  std::string policy;  // the service's word on it where the listener is: "ALLOW", "BLOCK", ...
 
   // A wire track's own members, with the artist given.
   static Track from_base(const trackwire::TrackBase& base, std::string artist);
@@ -45,6 +46,9 @@ struct Track {
   // is encrypted and every other one is a snipped preview. A track with no
   // transcodings is not protected.
   bool is_drm_protected() const;
+  // True when the service keeps the track from the listener's country: it
+  // says "BLOCK" and offers no transcoding at all.
+  bool is_blocked() const;
   // True when what plays is only an excerpt: every transcoding is an
   // unencrypted snipped preview. An encrypted whole track with a preview
   // beside it is DRM-protected instead.

@@ -13,10 +13,15 @@
 
 #include "tolvena/core/api/soundcloud.hpp"
 #include "tolvena/core/core.hpp"
+#include "tolvena/core/error_text.hpp"
 #include "tolvena/core/view_model.hpp"
 #include "tolvena/log.hpp"
 
 namespace tolvena {
+
+// "Couldn't like \"Title\": reason" for a toggle the service refused.
+std::string refusal_message(SoundCloud::WriteKind kind, bool desired, const std::string& title,
+                            const Error& error);
 
 // The tracks as the lists show them, in the same order.
 inline TrackList track_infos(const std::vector<Track>& tracks) {
@@ -32,6 +37,16 @@ struct MorePages {
   bool loading = false;              // a next page is on its way
   std::optional<std::string> error;  // the last attempt's failure; what is listed stays
   friend bool operator==(const MorePages&, const MorePages&) = default;
+};
+
+// A like or repost the service refused and that was taken back. `seq` grows
+// by one with every refusal, so that the shell shows each one once, on
+// whichever screen the person pressed; `message` names the track and the
+// reason in one sentence.
+struct ToggleRefusal {
+  std::uint64_t seq = 0;
+  std::string message;
+  friend bool operator==(const ToggleRefusal&, const ToggleRefusal&) = default;
 };
 
 template <class State>
@@ -98,11 +113,12 @@ class FetchingViewModel : public ViewModelBase<State> {
   }
 
   // The background half of an optimistic like or repost toggle: writes, and
-  // undoes the local change when the write fails (setting `error`) or when
-  // nobody is signed in (silently).
+  // undoes the local change when the write fails (reporting a `refusal`,
+  // which `State` then has, that names `title`) or when nobody is signed in
+  // (silently). The list's own `error` is for its loads only.
   static asio::awaitable<void> write_task(std::shared_ptr<FetchingViewModel> self,
                                           SoundCloud::WriteKind kind, std::uint64_t id,
-                                          bool desired, std::string log_target,
+                                          bool desired, std::string title, std::string log_target,
                                           std::function<void(State&)> undo) {
     auto api = co_await self->core()->api();
     Result<void> written;
@@ -120,9 +136,10 @@ class FetchingViewModel : public ViewModelBase<State> {
         ->warn("toggle {} {}={} failed: {}",
                kind == SoundCloud::WriteKind::like ? "like" : "repost", id, desired,
                written.error().chain());
+    auto message = refusal_message(kind, desired, title, written.error());
     self->update([&](State& s) {
       undo(s);
-      s.error = written.error().what();
+      s.refusal = ToggleRefusal{.seq = s.refusal.seq + 1, .message = std::move(message)};
     });
     self->publish();
   }
@@ -138,7 +155,7 @@ class FetchingViewModel : public ViewModelBase<State> {
         apply(s, std::move(*result));
         s.error.reset();
       } else {
-        s.error = result.error().what();
+        s.error = error_sentence(result.error());
       }
       return true;
     });
@@ -194,7 +211,7 @@ class FetchingViewModel : public ViewModelBase<State> {
     if (!api) {
       page = std::unexpected(std::move(api.error()));
     } else if (*api == nullptr) {
-      page = std::unexpected(Error("not signed in"));
+      page = std::unexpected(Error("not signed in", ErrorKind::signed_out));
     } else {
       page = co_await fetch(*api, std::move(next));
     }
@@ -204,7 +221,7 @@ class FetchingViewModel : public ViewModelBase<State> {
       if (self->list_generation_ != generation) return false;  // a new list since
       s.more.loading = false;
       if (!page) {
-        s.more.error = page.error().what();
+        s.more.error = error_sentence(page.error());
         return true;
       }
       const TrackList& shown = s.*list;

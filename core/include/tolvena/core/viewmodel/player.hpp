@@ -84,8 +84,11 @@ class PlayerViewModel : public ViewModelBase<PlayerState>,
   // (at quit: a change is otherwise saved a moment later on a worker).
   void flush_settings() { volume_writer_->flush(); }
 
-  // User-facing wording for an error chain ("network timed out", ...).
-  static std::string humanize_error(const Error& error);
+  // "Couldn't play \"Title\" by Artist: reason", for a start that failed.
+  static std::string couldnt_play(const Track& track, const Error& error);
+  // The same for a failure the audio backend reported while playing.
+  static std::string media_failure(const std::optional<TrackInfo>& track,
+                                   const player_event::error& e);
 
   // Public for construction through make_shared; use `create`.
   PlayerViewModel(std::shared_ptr<Core> core, std::shared_ptr<PlayerBackend> backend,

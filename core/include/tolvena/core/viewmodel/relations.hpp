@@ -1,7 +1,8 @@
 #pragma once
 // The signed-in user's likes and reposts. Every track row reads the two id
 // sets; a toggle changes the set at once, writes in the background, and is
-// undone when the write fails (or silently when nobody is signed in).
+// undone when the write fails, with a refusal that names the track (or
+// silently when nobody is signed in).
 
 #include <cstdint>
 #include <optional>
@@ -26,14 +27,16 @@ struct LikesState {
   TrackList tracks;  // changed only by a refresh
   IdSet likedIds;
   bool loading = false;
-  std::optional<std::string> error;
+  std::optional<std::string> error;  // the last refresh's failure
+  ToggleRefusal refusal;
   friend bool operator==(const LikesState&, const LikesState&) = default;
 };
 
 struct RepostsState {
   IdSet ids;
   bool loading = false;
-  std::optional<std::string> error;
+  std::optional<std::string> error;  // the last refresh's failure
+  ToggleRefusal refusal;
   friend bool operator==(const RepostsState&, const RepostsState&) = default;
 };
 
@@ -42,6 +45,7 @@ struct refresh {};
 struct toggle {
   std::uint64_t trackId = 0;
   bool desired = false;
+  std::string title;  // named if the service refuses the change
 };
 }  // namespace relation_cmd
 using LikesCmd = std::variant<relation_cmd::refresh, relation_cmd::toggle>;
