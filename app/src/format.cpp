@@ -37,7 +37,11 @@ double Format::sliderValue(double pos_ms, double dur_ms) {
 bool Format::isUrl(const QString& text) {
   if (text.trimmed().isEmpty()) return false;
   const QUrl url(text, QUrl::StrictMode);
-  return url.isValid() && !url.isRelative() && (!url.host().isEmpty() || !url.path().isEmpty());
+  // Addresses come from the service: only the web's schemes, never a local
+  // file or a resource of the program's own.
+  const QString scheme = url.scheme().toLower();
+  return url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")) &&
+         !url.host().isEmpty();
 }
 
 }  // namespace tolvena::app

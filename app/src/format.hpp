@@ -28,8 +28,9 @@ class Format : public QObject {
   Q_INVOKABLE static double sliderTo(double dur_ms);
   // The position the slider shows: never past the duration, 0 without one.
   Q_INVOKABLE static double sliderValue(double pos_ms, double dur_ms);
-  // True for an absolute address with a scheme and a host or path, the
-  // kind an image can load from or a browser can open.
+  // True for a web address (http or https, with a host): what an image may
+  // load from or a browser may be asked to open. Addresses come from the
+  // service and the release manifest, so local files never qualify.
   Q_INVOKABLE static bool isUrl(const QString& text);
 };
 

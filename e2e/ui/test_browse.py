@@ -195,7 +195,7 @@ class Browse(h.UiCase):
             return playing_as(names[2])()
 
         wait_for(last_playing, f"{names[2]!r} to start after {names[0]!r} ends", timeout=20,
-                 on_fail=app.log_tail)
+                 on_fail=lambda: f"; seen {seen}, now {h.now_playing()}")
         self.assertNotIn(names[1], seen, "the blocked track became current")
 
     def test_the_stream_grows_as_it_is_scrolled_to_its_end(self):

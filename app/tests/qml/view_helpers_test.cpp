@@ -21,6 +21,7 @@
 #include "artwork_network.hpp"
 #include "desktop_style.hpp"
 #include "format.hpp"
+#include "qt_log.hpp"
 #include "tolvena/standin/tls.hpp"
 #include "view_loads.hpp"
 
@@ -168,7 +169,7 @@ class ViewHelpersTest : public QObject {
     }
   }
 
-  void only_absolute_addresses_are_urls() {
+  void only_web_addresses_are_urls() {
     const struct {
       const char* text;
       bool url;
@@ -181,9 +182,49 @@ class ViewHelpersTest : public QObject {
         {"/images/a.jpg", false},
         {"https://exa mple.com/a", false},
         {"not a url", false},
+        // From the service, never trusted to name what is not on the web.
+        {"file:///home/listener/.ssh/id_ed25519", false},
+        {"qrc:/Tolvena/icons/app.svg", false},
+        {"ftp://example.com/a.jpg", false},
+        {"data:image/png;base64,iVBORw0KGgo=", false},
+        {"HTTPS://I1.SNDCDN.COM/a.jpg", true},
+        {"https:///a.jpg", false},
     };
     for (const auto& c : cases) {
       QVERIFY2(Format::isUrl(QString::fromLatin1(c.text)) == c.url, c.text);
+    }
+  }
+
+  // Qt 6.4's warnings about itself go to debug; every other warning stays one.
+  void only_qt_s_own_noise_is_quieted() {
+    const struct {
+      QtMsgType type;
+      const char* text;
+      QtMsgType logged;
+    } cases[] = {
+        {QtWarningMsg,
+         "QWebEngineLoadingInfo is neither a QObject, nor default- and copy-constructible. You "
+         "should not use it as a QML type.",
+         QtDebugMsg},
+        {QtWarningMsg,
+         "QNetworkReplyImplPrivate::error: Internal problem, this method must only be called once.",
+         QtDebugMsg},
+        // The same words about a type of ours would be a fault of ours.
+        {QtWarningMsg,
+         "tolvena::app::TrackRow is neither a QObject, nor default- and copy-constructible. You "
+         "should not use it as a QML type.",
+         QtWarningMsg},
+        {QtWarningMsg,
+         "qrc:/Tolvena/qml/TrackRow.qml:19:5: Required property blocked was not "
+         "initialized",
+         QtWarningMsg},
+        {QtCriticalMsg,
+         "QNetworkReplyImplPrivate::error: Internal problem, this method must only be called once.",
+         QtCriticalMsg},
+        {QtInfoMsg, "anything", QtInfoMsg},
+    };
+    for (const auto& c : cases) {
+      QCOMPARE(logged_type(c.type, QString::fromLatin1(c.text)), c.logged);
     }
   }
 
