@@ -214,6 +214,19 @@ TEST_F(ListViewModelsTest, AClientThatCannotBeBuiltShowsAsTheFetchFailure) {
   EXPECT_EQ(seen->last().error, "SoundCloud is busy right now; try again in a moment");
 }
 
+// A service whose certificate does not chain to anything trusted: the
+// person reads why, not OpenSSL's words.
+TEST_F(ListViewModelsTest, AnUntrustedCertificateSaysSoPlainly) {
+  sign_in();
+  unsetenv("TOLVENA_CA_BUNDLE");  // the test server's own authority is no longer trusted
+  auto vm = core->library_view_model();
+  auto seen = observe(vm);
+  vm->dispatch(library_cmd::refresh{});
+  ASSERT_TRUE(seen->wait_for(3));
+  EXPECT_EQ(seen->last().error, "Can't reach SoundCloud: its certificate isn't trusted");
+  EXPECT_TRUE(server.requests().empty());
+}
+
 TEST_F(ListViewModelsTest, LikesRefreshReadsTheCollectionOnceAndKeepsBothListsOnFailure) {
   sign_in();
   auto failing = std::make_shared<std::atomic<bool>>(false);
