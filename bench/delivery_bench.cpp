@@ -1,11 +1,17 @@
 // Delivering a state that holds 10,000 tracks must not copy a track: the state
 // shares its list. Compares a full delivery (copy under the lock, observer call)
-// against a deep copy of the same list.
+// against a deep copy of the same list. And shuffling a queue of 10,000, from
+// the command to the published state, against shuffling 10,000 ids.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
 
 #include "ratio_reporter.hpp"
 #include "tolvena/core/core.hpp"
-#include "tolvena/core/viewmodel/queue.hpp"
+#include "tolvena/core/playback/session.hpp"
+#include "tolvena/pal/testing/test_platform.hpp"
 
 namespace {
 
@@ -30,26 +36,63 @@ std::vector<TrackInfo> make_tracks() {
   return tracks;
 }
 
-// Counts tracks seen, so the delivered state is used.
-class Counting : public QueueObserver {
+// Counts entries seen, so the delivered state is used.
+class Counting : public PlaybackObserver {
  public:
-  void on_state(const QueueState& s) override { seen += s.tracks.size(); }
+  void on_state(const PlaybackState& s) override { seen += s.queue.order.size(); }
   std::size_t seen = 0;
 };
 
-void BM_DeliverQueueState(benchmark::State& state) {
-  auto core = Core::create();
-  auto queue = core->queue_view_model();
-  queue->dispatch(queue_cmd::replace{make_tracks(), 0});
-  auto observer = std::make_shared<Counting>();
-  queue->subscribe(observer);
-  for (auto _ : state) {
-    queue->dispatch(queue_cmd::jumpTo{1});  // changes, then delivers the whole state
+// A session holding 10,000 tracks, its player on the recording backend.
+struct Session {
+  std::shared_ptr<Core> core = Core::create();
+  std::shared_ptr<testing::RecordingPlayerBackend> backend =
+      std::make_shared<testing::RecordingPlayerBackend>();
+  std::shared_ptr<PlaybackSession> session = core->playback_session(backend);
+  std::shared_ptr<Counting> observer = std::make_shared<Counting>();
+  Session() {
+    session->dispatch(playback_cmd::setAutoplay{false});
+    session->dispatch(playback_cmd::playTracks{make_tracks(), 1});
+    session->subscribe(observer);
   }
-  benchmark::DoNotOptimize(observer->seen);
+  ~Session() { backend->attach(nullptr); }
+};
+
+void BM_DeliverQueueState(benchmark::State& state) {
+  Session s;
+  bool all = false;
+  for (auto _ : state) {
+    all = !all;  // changes, then delivers the whole state
+    s.session->dispatch(playback_cmd::setRepeat{all ? Repeat::all : Repeat::off});
+  }
+  benchmark::DoNotOptimize(s.observer->seen);
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DeliverQueueState);
+
+// Shuffle on, from the command to the state its observer receives.
+void BM_ShuffleQueueOf10000(benchmark::State& state) {
+  Session s;
+  for (auto _ : state) {
+    s.session->dispatch(playback_cmd::setShuffle{true});
+    state.PauseTiming();
+    s.session->dispatch(playback_cmd::setShuffle{false});
+    state.ResumeTiming();
+  }
+  benchmark::DoNotOptimize(s.observer->seen);
+}
+BENCHMARK(BM_ShuffleQueueOf10000);
+
+void BM_StdShuffle10000Ids(benchmark::State& state) {
+  std::vector<std::uint64_t> ids(kTracks);
+  std::iota(ids.begin(), ids.end(), 1);
+  std::mt19937_64 random{7};
+  for (auto _ : state) {
+    std::shuffle(ids.begin(), ids.end(), random);
+    benchmark::DoNotOptimize(ids.data());
+  }
+}
+BENCHMARK(BM_StdShuffle10000Ids);
 
 void BM_DeepCopyTrackList(benchmark::State& state) {
   const auto tracks = make_tracks();
@@ -67,5 +110,8 @@ int main(int argc, char** argv) {
   return tolvena::bench::run_with_ratios(
       argc, argv,
       {{"deliveries of a 10,000-track state per deep copy of its list", "BM_DeepCopyTrackList",
-        "BM_DeliverQueueState"}});
+        "BM_DeliverQueueState"},
+       {"shuffling a 10,000-track queue, command to published state, per std::shuffle of "
+        "10,000 ids",
+        "BM_ShuffleQueueOf10000", "BM_StdShuffle10000Ids", 3.0}});
 }

@@ -11,7 +11,8 @@
 #include "run_task.hpp"
 #include "tolvena/core/api/soundcloud.hpp"
 #include "tolvena/core/auth/credentials.hpp"
-#include "tolvena/core/playback_restore.hpp"
+#include "tolvena/core/persistence/store.hpp"
+#include "tolvena/core/playback/session.hpp"
 #include "tolvena/core/viewmodel/auth.hpp"
 #include "tolvena/core/viewmodel/library.hpp"
 #include "tolvena/core/viewmodel/player.hpp"
@@ -273,28 +274,67 @@ TEST_F(CoreAgainstStandinTest, TogglesShowInALaterRefresh) {
             unliked.likedIds.end());
 }
 
+// The queue runs out: the service's related tracks go on, and a track with
+// none ends playback without a word.
+TEST_F(CoreAgainstStandinTest, AutoplayGoesOnWithTheServicesRelatedTracks) {
+  auto backend = std::make_shared<RecordingPlayerBackend>();
+  auto session = core->playback_session(backend);
+  auto loaded = [&] {
+    std::vector<std::uint64_t> out;
+    for (const auto& c : backend->calls()) {
+      if (c.op == "load_and_play") out.push_back(c.track->id);
+    }
+    return out;
+  };
+  const auto seed = example("with_related");
+  auto seed_track = run(*core, run(*core, core->api()).value()->get_track(seed));
+  ASSERT_TRUE(seed_track);
+  session->dispatch(playback_cmd::playTracks{std::vector{info_from_track(*seed_track)}, seed});
+  ASSERT_TRUE(wait_until([&] { return loaded().size() == 1; }));
+  backend->emit(player_event::stateChanged{true});
+  backend->emit(player_event::endOfStream{});
+  ASSERT_TRUE(wait_until([&] { return loaded().size() == 2; }));
+  const auto s = session->snapshot();
+  EXPECT_GT(s.queue.order.size(), 1u);
+  EXPECT_EQ(s.queue.autoplayFrom, 1u);
+  EXPECT_NE(loaded()[1], seed);
+  EXPECT_EQ(api_requests("/tracks/" + std::to_string(seed) + "/related"), 1u);
+
+  const auto lonely = example("without_related");
+  auto lonely_track = run(*core, run(*core, core->api()).value()->get_track(lonely));
+  ASSERT_TRUE(lonely_track);
+  session->dispatch(playback_cmd::playTracks{std::vector{info_from_track(*lonely_track)}, lonely});
+  ASSERT_TRUE(wait_until([&] { return loaded().size() == 3; }));
+  backend->emit(player_event::stateChanged{true});
+  backend->emit(player_event::endOfStream{});
+  ASSERT_TRUE(wait_until(
+      [&] { return api_requests("/tracks/" + std::to_string(lonely) + "/related") == 1; }));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(loaded().size(), 3u);
+  EXPECT_EQ(session->snapshot().player.errorSeq, 0u);
+  backend->attach(nullptr);
+}
+
 TEST_F(CoreAgainstStandinTest, SavesRestoresAndSignsOut) {
   const std::vector<std::uint64_t> ids = {example("progressive_mp3"), example("hls_aac"),
                                           example("drm_only")};
-  core->save_playback_state(ids, 2, ids[1], 12345);
-  struct Catcher : PlaybackRestoreObserver {
-    void on_restored(const RestoredPlaybackState& s) override {
-      std::lock_guard lock(m);
-      got = s;
-    }
-    std::mutex m;
-    std::optional<RestoredPlaybackState> got;
-  };
-  auto catcher = std::make_shared<Catcher>();
-  core->restore_playback_state(catcher);
+  persistence::save(persistence::State{ids, 2, ids[1], 12345});
+  auto backend = std::make_shared<RecordingPlayerBackend>();
+  auto session = core->playback_session(backend);
+  session->restore();
   ASSERT_TRUE(wait_until([&] {
-    std::lock_guard lock(catcher->m);
-    return catcher->got.has_value();
+    for (const auto& c : backend->calls()) {
+      if (c.op == "prepare") return true;
+    }
+    return false;
   }));
-  EXPECT_EQ(catcher->got->tracks.size(), 3u);
-  EXPECT_EQ(catcher->got->currentIndex, 1u);  // by the saved track id
-  EXPECT_TRUE(catcher->got->tracks[2].drmProtected);
-  EXPECT_EQ(catcher->got->posMs, 12345u);
+  const auto restored = session->snapshot();
+  ASSERT_EQ(restored.queue.order.size(), 3u);
+  EXPECT_EQ(restored.queue.current, 1u);  // by the saved track id
+  EXPECT_TRUE(restored.queue.entries[restored.queue.order[2]].drmProtected);
+  EXPECT_EQ(backend->calls().back().ms, 12345u);
+  EXPECT_EQ(backend->calls().back().track->id, ids[1]);
+  backend->attach(nullptr);
 
   core->auth_view_model()->dispatch(auth_cmd::clearToken{});
   ASSERT_TRUE(wait_until([&] { return run(*core, core->api()).value() == nullptr; }));

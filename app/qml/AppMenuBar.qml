@@ -21,6 +21,19 @@ MenuBar {
         }
         MenuSeparator {}
         MenuAction {
+            objectName: "autoplayMenuItem"
+            text: "Autoplay Related Tracks"
+            checkable: true
+            checked: App.playback.autoplay
+            Accessible.checkable: true
+            Accessible.checked: App.playback.autoplay
+            onTriggered: {
+                App.playback.setAutoplay(checked)
+                checked = Qt.binding(() => App.playback.autoplay)
+            }
+        }
+        MenuSeparator {}
+        MenuAction {
             objectName: "quitMenuItem"
             text: "Quit"
             shortcutText: "Ctrl+Q"

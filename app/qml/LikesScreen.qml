@@ -7,6 +7,6 @@ TrackListScreen {
     loading: App.likes.loading
     error: App.likes.error
     onRefresh: App.likes.refresh()
-    onPlay: (index) => App.playList(App.likes.tracks, index)
+    onPlay: (trackId) => App.playback.playFrom(App.likes.tracks, trackId)
     Component.onCompleted: Loads.likesShown()
 }

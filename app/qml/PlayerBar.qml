@@ -4,14 +4,15 @@ import QtQuick.Layouts
 import Tolvena
 
 // The strip at the bottom: what plays, its like and repost buttons, the
-// position, the transport buttons and the volume. Space plays and pauses.
+// position, the transport buttons, shuffle and repeat, and the volume.
+// Space plays and pauses, Ctrl+S shuffles, Ctrl+Shift+R cycles repeat.
 Rectangle {
     id: bar
 
-    readonly property bool hasCurrent: App.player.hasCurrent
+    readonly property bool hasCurrent: App.playback.hasCurrent
     readonly property var currentTrack: ({
-        trackId: App.player.currentId,
-        permalinkUrl: App.player.permalinkUrl
+        trackId: App.playback.currentId,
+        permalinkUrl: App.playback.permalinkUrl
     })
 
     implicitHeight: column.implicitHeight
@@ -22,7 +23,19 @@ Rectangle {
         sequence: "Space"
         // The sign-in page takes its own keys.
         enabled: !App.showLogin
-        onActivated: App.player.togglePlay()
+        onActivated: App.playback.togglePlay()
+    }
+    Shortcut {
+        objectName: "shuffleShortcut"
+        sequence: "Ctrl+S"
+        enabled: !App.showLogin
+        onActivated: App.playback.setShuffle(!App.playback.shuffle)
+    }
+    Shortcut {
+        objectName: "repeatShortcut"
+        sequence: "Ctrl+Shift+R"
+        enabled: !App.showLogin
+        onActivated: App.playback.cycleRepeat()
     }
 
     ColumnLayout {
@@ -56,7 +69,7 @@ Rectangle {
                 Layout.maximumWidth: 40 + 12 + 220
 
                 Artwork {
-                    url: bar.hasCurrent ? App.player.artworkUrl : ""
+                    url: bar.hasCurrent ? App.playback.artworkUrl : ""
                     backdrop: bar.color
                     Layout.preferredWidth: 40
                     Layout.preferredHeight: 40
@@ -70,7 +83,7 @@ Rectangle {
                         Layout.fillWidth: true
                         Label {
                             objectName: "nowPlayingTitle"
-                            text: bar.hasCurrent ? App.player.title : "Nothing playing"
+                            text: bar.hasCurrent ? App.playback.title : "Nothing playing"
                             font.pixelSize: Theme.calloutSize
                             elide: Text.ElideRight
                             maximumLineCount: 1
@@ -78,12 +91,12 @@ Rectangle {
                         }
                         PreviewBadge {
                             objectName: "nowPlayingPreview"
-                            visible: bar.hasCurrent && App.player.preview
+                            visible: bar.hasCurrent && App.playback.preview
                         }
                     }
                     Label {
                         objectName: "nowPlayingArtist"
-                        text: bar.hasCurrent ? App.player.artist : ""
+                        text: bar.hasCurrent ? App.playback.artist : ""
                         font.pixelSize: Theme.captionSize
                         color: Theme.secondary
                         elide: Text.ElideRight
@@ -106,15 +119,15 @@ Rectangle {
                 visible: bar.hasCurrent
                 spacing: 0
                 LikeButton {
-                    trackId: App.player.currentId
-                    trackTitle: App.player.title
-                    liked: App.player.currentLiked
+                    trackId: App.playback.currentId
+                    trackTitle: App.playback.title
+                    liked: App.playback.currentLiked
                     enabled: App.auth.authed
                 }
                 RepostButton {
-                    trackId: App.player.currentId
-                    trackTitle: App.player.title
-                    reposted: App.player.currentReposted
+                    trackId: App.playback.currentId
+                    trackTitle: App.playback.title
+                    reposted: App.playback.currentReposted
                     enabled: App.auth.authed
                 }
             }
@@ -125,7 +138,7 @@ Rectangle {
 
                 Label {
                     objectName: "elapsed"
-                    text: Format.timeLabel(App.player.posMs)
+                    text: Format.timeLabel(App.playback.posMs)
                     font.pixelSize: Theme.captionSize
                     color: Theme.secondary
                     horizontalAlignment: Text.AlignRight
@@ -136,8 +149,8 @@ Rectangle {
                     objectName: "positionSlider"
                     enabled: bar.hasCurrent
                     from: 0
-                    to: Format.sliderTo(App.player.durMs)
-                    value: Format.sliderValue(App.player.posMs, App.player.durMs)
+                    to: Format.sliderTo(App.playback.durMs)
+                    value: Format.sliderValue(App.playback.posMs, App.playback.durMs)
                     // Arrow keys move five seconds.
                     stepSize: 5000
                     focusPolicy: Qt.StrongFocus
@@ -146,20 +159,20 @@ Rectangle {
                     Accessible.name: "Position"
                     Accessible.onIncreaseAction: { increase(); moved() }
                     Accessible.onDecreaseAction: { decrease(); moved() }
-                    onPressedChanged: pressed ? App.player.scrubStarted() : App.player.scrubEnded()
+                    onPressedChanged: pressed ? App.playback.scrubStarted() : App.playback.scrubEnded()
                     // A release where the drag paused is no new position.
-                    onMoved: if (Math.round(value) !== App.player.posMs) App.player.seek(Math.round(value))
+                    onMoved: if (Math.round(value) !== App.playback.posMs) App.playback.seek(Math.round(value))
                     // A value set from outside (a screen reader) is a seek too;
                     // the player's own positions arrive through the binding.
                     onValueChanged: {
                         if (!pressed && enabled
-                                && Math.abs(value - Format.sliderValue(App.player.posMs, App.player.durMs)) >= 1)
-                            App.player.seek(Math.round(value))
+                                && Math.abs(value - Format.sliderValue(App.playback.posMs, App.playback.durMs)) >= 1)
+                            App.playback.seek(Math.round(value))
                     }
                 }
                 Label {
                     objectName: "total"
-                    text: Format.timeLabel(App.player.durMs)
+                    text: Format.timeLabel(App.playback.durMs)
                     font.pixelSize: Theme.captionSize
                     color: Theme.secondary
                     horizontalAlignment: Text.AlignLeft
@@ -171,29 +184,50 @@ Rectangle {
                 spacing: 8
                 Layout.fillWidth: false
 
+                ToggleIconButton {
+                    objectName: "shuffleButton"
+                    tip: "Shuffle"
+                    iconName: "media-playlist-shuffle"
+                    active: App.playback.shuffle
+                    tint: active ? Theme.accent : Theme.secondary
+                    Accessible.description: active ? "Shuffle on" : "Shuffle off"
+                    onClicked: App.playback.setShuffle(!App.playback.shuffle)
+                }
                 IconButton {
                     objectName: "previousButton"
                     tip: "Previous"
                     iconName: "media-skip-backward"
                     tint: Theme.palette.windowText
-                    enabled: App.queue.hasPrevious
-                    onClicked: App.skipBackward()
+                    enabled: App.playback.hasPrevious
+                    onClicked: App.playback.previous()
                 }
                 IconButton {
                     objectName: "playPauseButton"
-                    tip: App.player.playing ? "Pause" : "Play"
-                    iconName: App.player.playing ? "media-playback-pause" : "media-playback-start"
+                    tip: App.playback.playing ? "Pause" : "Play"
+                    iconName: App.playback.playing ? "media-playback-pause" : "media-playback-start"
                     tint: Theme.palette.windowText
                     iconSize: 22
-                    onClicked: App.player.togglePlay()
+                    onClicked: App.playback.togglePlay()
                 }
                 IconButton {
                     objectName: "nextButton"
                     tip: "Next"
                     iconName: "media-skip-forward"
                     tint: Theme.palette.windowText
-                    enabled: App.queue.hasNext
-                    onClicked: App.skipForward()
+                    enabled: App.playback.hasNext
+                    onClicked: App.playback.next()
+                }
+                ToggleIconButton {
+                    objectName: "repeatButton"
+                    tip: "Repeat"
+                    iconName: App.playback.repeat === "one" ? "media-playlist-repeat-song"
+                                                           : "media-playlist-repeat"
+                    active: App.playback.repeat !== "off"
+                    tint: active ? Theme.accent : Theme.secondary
+                    Accessible.description: App.playback.repeat === "one" ? "Repeat one track"
+                                          : App.playback.repeat === "all" ? "Repeat the queue"
+                                                                           : "Repeat off"
+                    onClicked: App.playback.cycleRepeat()
                 }
             }
 

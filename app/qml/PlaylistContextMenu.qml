@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Tolvena
 
-// Open and copy actions for one playlist of the sidebar.
+// Queue, open and copy actions for one playlist of the sidebar.
 Menu {
     id: menu
 
@@ -10,6 +10,18 @@ Menu {
     property string webUrl
 
     function show(key, url) { keyId = key; webUrl = url; popup() }
+
+    MenuAction {
+        objectName: "playPlaylistNext"
+        text: "Play next"
+        onTriggered: App.playNextPlaylist(menu.keyId)
+    }
+    MenuAction {
+        objectName: "addPlaylistToQueue"
+        text: "Add to queue"
+        onTriggered: App.addPlaylistToQueue(menu.keyId)
+    }
+    MenuSeparator {}
 
     MenuAction {
         objectName: "openPlaylistPage"

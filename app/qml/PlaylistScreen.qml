@@ -22,6 +22,6 @@ Item {
         loading: screen.bridge ? screen.bridge.loading : false
         error: screen.bridge ? screen.bridge.error : ""
         onRefresh: screen.bridge.refresh()
-        onPlay: (index) => App.playList(screen.bridge.tracks, index)
+        onPlay: (trackId) => App.playback.playFrom(screen.bridge.tracks, trackId)
     }
 }

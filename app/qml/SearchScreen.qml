@@ -80,7 +80,7 @@ ColumnLayout {
         Accessible.name: "Search results"
         Layout.fillWidth: true
         Layout.fillHeight: true
-        onActivated: (i) => App.playSearchResult(i)
+        onActivated: (trackId) => App.playback.playFrom(screen.search.results, trackId)
     }
     Item {
         visible: screen.empty

@@ -8,6 +8,6 @@ TrackListScreen {
     error: App.stream.error
     paging: App.stream.more
     onRefresh: App.stream.refresh()
-    onPlay: (index) => App.playList(App.stream.tracks, index)
+    onPlay: (trackId) => App.playback.playFrom(App.stream.tracks, trackId)
     Component.onCompleted: Loads.streamShown()
 }

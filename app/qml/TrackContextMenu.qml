@@ -2,16 +2,34 @@ import QtQuick
 import QtQuick.Controls
 import Tolvena
 
-// Open and copy actions for one track (a row's roles by name).
+// Queue, open and copy actions for one track (a row's roles by name, and
+// the list it is in).
 Menu {
     id: menu
 
     property var track: ({})
+    property var list: null
     readonly property string permalink: (track && track.permalinkUrl) || ""
     readonly property string artistPage: App.artistUrl(permalink)
     readonly property bool hasTrack: !!track && track.trackId !== undefined
 
-    function show(t) { track = t; popup() }
+    function show(t, model) { track = t; list = model || null; popup() }
+
+    MenuAction {
+        objectName: "playNext"
+        text: "Play next"
+        shortcutText: "Ctrl+Return"
+        visible: menu.hasTrack
+        onTriggered: App.playback.playNext(menu.list, menu.track.trackId)
+    }
+    MenuAction {
+        objectName: "addToQueue"
+        text: "Add to queue"
+        shortcutText: "Shift+Return"
+        visible: menu.hasTrack
+        onTriggered: App.playback.addToQueue(menu.list, menu.track.trackId)
+    }
+    MenuSeparator {}
 
     MenuAction {
         objectName: "openTrackPage"

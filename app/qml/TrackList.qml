@@ -5,7 +5,9 @@ import Tolvena
 // A scrolling list of track rows with their context menu. Rows are reused as
 // they scroll out, and only rows on screen load artwork. With `paging` (a
 // list that grows), nearing the end asks for the next page, and a row at the
-// bottom shows it loading or why it failed.
+// bottom shows it loading or why it failed. Return plays the keyboard's row,
+// Ctrl+Return puts it next, Shift+Return adds it to the queue, and the Menu
+// key or Shift+F10 opens its menu.
 ListView {
     id: list
 
@@ -13,7 +15,11 @@ ListView {
     readonly property bool pagingLoading: !!paging && paging.loading
     readonly property string pagingError: paging ? paging.error : ""
 
-    signal activated(int index)
+    // A row was chosen: its track, and in the queue its entry.
+    signal activated(double trackId, double entryKey)
+    // The queue's rows have their own menu and keys.
+    property bool isQueue: false
+    readonly property var currentRow: currentIndex >= 0 && model ? model.get(currentIndex) : null
 
     // Asked and not answered yet: scrolling on does not ask again.
     property bool moreAsked: false
@@ -53,14 +59,52 @@ ListView {
 
     Accessible.role: Accessible.List
 
-    Keys.onReturnPressed: list.activated(list.currentIndex)
-    Keys.onEnterPressed: list.activated(list.currentIndex)
+    function activateCurrent(modifiers) {
+        const row = list.currentRow
+        if (!row || row.trackId === undefined) return
+        if (modifiers & Qt.ControlModifier)
+            App.playback.playNext(list.model, row.trackId)
+        else if (modifiers & Qt.ShiftModifier)
+            App.playback.addToQueue(list.model, row.trackId)
+        else
+            list.activated(row.trackId, row.entryKey)
+    }
+    function openMenu(index) {
+        const row = list.model.get(index)
+        if (list.isQueue) queueMenu.show(row, list.model)
+        else menu.show(row, list.model)
+    }
+    Keys.onReturnPressed: (event) => activateCurrent(event.modifiers)
+    Keys.onEnterPressed: (event) => activateCurrent(event.modifiers)
+    Keys.onMenuPressed: if (currentIndex >= 0) openMenu(currentIndex)
+    Keys.onDeletePressed: if (isQueue && currentRow) App.playback.removeEntry(currentRow.entryKey)
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier) && currentIndex >= 0) {
+            openMenu(currentIndex)
+            event.accepted = true
+        } else if (isQueue && currentRow && (event.modifiers & Qt.AltModifier)
+                   && (event.key === Qt.Key_Up || event.key === Qt.Key_Down)) {
+            App.playback.moveEntryBy(currentRow.entryKey, event.key === Qt.Key_Up ? -1 : 1)
+            event.accepted = true
+        }
+    }
 
     ScrollBar.vertical: ScrollBar {}
 
     delegate: TrackRow {
-        onActivated: (i) => list.activated(i)
-        onContextMenuRequested: (i) => menu.show(list.model.get(i))
+        draggable: list.isQueue
+        onActivated: list.activated(trackId, entryKey)
+        onContextMenuRequested: list.openMenu(index)
+        onDropped: (sceneY) => list.dropAt(entryKey, index, sceneY)
+    }
+
+    // Where a dragged queue row was let go: before the row under the
+    // pointer, or at an end.
+    function dropAt(entryKey, from, sceneY) {
+        const y = list.contentItem.mapFromItem(null, 0, sceneY).y
+        let to = list.indexAt(10, y)
+        if (to < 0) to = y < 0 ? 0 : list.count - 1
+        if (to !== from) App.playback.moveEntry(entryKey, to)
     }
 
     footer: Item {
@@ -114,5 +158,9 @@ ListView {
     TrackContextMenu {
         id: menu
         objectName: "trackMenu"
+    }
+    QueueContextMenu {
+        id: queueMenu
+        objectName: "queueMenu"
     }
 }

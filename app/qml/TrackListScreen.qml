@@ -16,7 +16,7 @@ ColumnLayout {
     readonly property bool empty: !tracks || tracks.count === 0
 
     signal refresh()
-    signal play(int index)
+    signal play(double trackId)
 
     spacing: 0
 
@@ -41,7 +41,7 @@ ColumnLayout {
         Accessible.name: screen.title
         Layout.fillWidth: true
         Layout.fillHeight: true
-        onActivated: (i) => screen.play(i)
+        onActivated: (trackId) => screen.play(trackId)
     }
     Item {
         visible: screen.empty

@@ -22,9 +22,17 @@ Item {
     required property bool liked
     required property bool reposted
     required property bool playing
+    // The queue's rows: which entry, and the heading it sits under.
+    required property double entryKey
+    required property string section
 
-    signal activated(int index)
-    signal contextMenuRequested(int index)
+    signal activated()
+    signal contextMenuRequested()
+    // The queue's rows move by drag: dropped where the pointer let go.
+    property bool draggable: false
+    property bool dragging: false
+    property real dragOffset: 0
+    signal dropped(real sceneY)
 
     readonly property real dimmed: drmProtected || blocked ? 0.45 : 1.0
     readonly property color background: playing
@@ -33,6 +41,8 @@ Item {
                                : Theme.contentBackground)
 
     width: ListView.view ? ListView.view.width : implicitWidth
+    z: dragging ? 10 : 0
+    transform: Translate { y: row.dragOffset }
     implicitWidth: 480
     implicitHeight: 40
 
@@ -41,7 +51,7 @@ Item {
     Accessible.description: preview ? fullDurationHuman + ", preview only" : durationHuman
     Accessible.selectable: true
     Accessible.selected: playing
-    Accessible.onPressAction: row.activated(row.index)
+    Accessible.onPressAction: row.activated()
     // A row waiting in the list's pool is only culled, and a screen reader
     // would still find it, with the track it showed last, among the rows.
     ListView.onPooled: visible = false
@@ -66,8 +76,33 @@ Item {
         anchors.fill: parent
         hoverEnabled: true
         acceptedButtons: Qt.LeftButton | Qt.RightButton
-        onClicked: (event) => event.button === Qt.RightButton ? row.contextMenuRequested(row.index)
-                                                              : row.activated(row.index)
+        // A drag of a queue row is the row's, not the list's scrolling.
+        preventStealing: row.draggable
+        property real pressSceneY: 0
+        property bool dragged: false
+        onPressed: (event) => {
+            pressSceneY = mapToItem(null, event.x, event.y).y
+            dragged = false
+        }
+        onPositionChanged: (event) => {
+            if (!row.draggable || !(event.buttons & Qt.LeftButton)) return
+            const offset = mapToItem(null, event.x, event.y).y - pressSceneY
+            if (!row.dragging && Math.abs(offset) > 6) row.dragging = true
+            if (row.dragging) row.dragOffset = offset
+        }
+        onReleased: (event) => {
+            if (!row.dragging) return
+            dragged = true
+            const y = mapToItem(null, event.x, event.y).y
+            row.dragging = false
+            row.dragOffset = 0
+            row.dropped(y)
+        }
+        onClicked: (event) => {
+            if (dragged) return
+            if (event.button === Qt.RightButton) row.contextMenuRequested()
+            else row.activated()
+        }
     }
 
     RowLayout {

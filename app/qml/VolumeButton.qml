@@ -11,7 +11,7 @@ IconButton {
 
     objectName: "volumeButton"
     tip: "Volume"
-    iconName: Format.volumeIcon(App.player.volume)
+    iconName: Format.volumeIcon(App.playback.volume)
     tint: Theme.palette.windowText
     implicitWidth: 22
     padding: 3
@@ -37,15 +37,15 @@ IconButton {
                 objectName: "volumeSlider"
                 from: 0
                 to: 1
-                value: App.player.volume
+                value: App.playback.volume
                 Layout.preferredWidth: 140
                 stepSize: 0.05
                 Accessible.name: "Volume"
                 Accessible.onIncreaseAction: { increase(); moved() }
                 Accessible.onDecreaseAction: { decrease(); moved() }
-                onMoved: App.player.setVolume(value)
+                onMoved: App.playback.setVolume(value)
                 // A value set from outside (a screen reader) sets the volume too.
-                onValueChanged: if (!pressed && Math.abs(value - App.player.volume) > 0.0001) App.player.setVolume(value)
+                onValueChanged: if (!pressed && Math.abs(value - App.playback.volume) > 0.0001) App.playback.setVolume(value)
             }
             SymbolIcon {
                 iconName: "audio-volume-high"

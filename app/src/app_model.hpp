@@ -1,9 +1,9 @@
 #pragma once
-// The shell's root: it makes the one `Core`, a bridge per view model, wires
-// the desktop's media controls to the player, restores the previous queue
-// and keeps saving it, moves playback on when a track ends or fails, and
-// holds the shell's own state (the selected section, the sign-in sheet flag,
-// a self-clearing error message). Main thread only.
+// The shell's root: it makes the one `Core` and a bridge per view model,
+// wires the desktop's media controls and presence to the playback bridge,
+// and holds the shell's own state (the selected section, the sign-in sheet
+// flag, a self-clearing message, the playlist bridges). What plays is the
+// playback session's business. Main thread only.
 
 #include <QtQml/qqmlregistration.h>
 
@@ -15,17 +15,15 @@
 
 #include "auth_bridge.hpp"
 #include "clock.hpp"
+#include "desktop_presence.hpp"
 #include "lane.hpp"
 #include "library_bridge.hpp"
 #include "list_bridge.hpp"
-#include "player_bridge.hpp"
-#include "queue_bridge.hpp"
+#include "playback_bridge.hpp"
 #include "reposts_bridge.hpp"
 #include "search_bridge.hpp"
 #include "tolvena/core/core.hpp"
-#include "tolvena/core/playback_restore.hpp"
 #include "tolvena/pal/factories.hpp"
-#include "tolvena/pal/now_playing_backend.hpp"
 #include "track_flags.hpp"
 #include "update_bridge.hpp"
 #include "weak_main.hpp"
@@ -46,9 +44,8 @@ class AppModel : public QObject {
   Q_PROPERTY(tolvena::app::ListBridge* likes READ likes CONSTANT)
   Q_PROPERTY(tolvena::app::RepostsBridge* reposts READ reposts CONSTANT)
   Q_PROPERTY(tolvena::app::LibraryBridge* library READ library CONSTANT)
-  Q_PROPERTY(tolvena::app::QueueBridge* queue READ queue CONSTANT)
   Q_PROPERTY(tolvena::app::AuthBridge* auth READ auth CONSTANT)
-  Q_PROPERTY(tolvena::app::PlayerBridge* player READ player CONSTANT)
+  Q_PROPERTY(tolvena::app::PlaybackBridge* playback READ playback CONSTANT)
   Q_PROPERTY(tolvena::app::UpdateBridge* update READ update CONSTANT)
 
  public:
@@ -57,8 +54,6 @@ class AppModel : public QObject {
 
   // How long a transient error stays on screen after its last message.
   static constexpr std::chrono::milliseconds kErrorAutoDismiss{5000};
-  // The periodic save of the playback state.
-  static constexpr std::chrono::milliseconds kSaveInterval{10000};
 
   // Builds everything in order. `clock` must outlive the model.
   explicit AppModel(Clock& clock = system_clock(), QObject* parent = nullptr);
@@ -76,9 +71,8 @@ class AppModel : public QObject {
   ListBridge* likes() { return likes_.get(); }
   RepostsBridge* reposts() { return reposts_.get(); }
   LibraryBridge* library() { return library_.get(); }
-  QueueBridge* queue() { return queue_.get(); }
   AuthBridge* auth() { return auth_.get(); }
-  PlayerBridge* player() { return player_.get(); }
+  PlaybackBridge* playback() { return playback_.get(); }
   UpdateBridge* update() { return update_.get(); }
   const std::shared_ptr<Core>& core() const { return core_; }
 
@@ -90,14 +84,10 @@ class AppModel : public QObject {
   // for a key id that names no playlist.
   Q_INVOKABLE tolvena::app::ListBridge* playlistBridge(const QString& key_id);
 
-  // Playing from lists: the whole list becomes the queue, from `index`.
-  Q_INVOKABLE void playList(tolvena::app::TrackListModel* list, int index);
-  // A search result: the queue starts at the first result with its id.
-  Q_INVOKABLE void playSearchResult(int index);
-  // A queue row: jumps within the queue, which stays as it is.
-  Q_INVOKABLE void playQueueIndex(int index);
-  Q_INVOKABLE void skipForward();
-  Q_INVOKABLE void skipBackward();
+  // A playlist of the sidebar, loaded first when it has not been: all of
+  // it right after the current track, or after the person's last one.
+  Q_INVOKABLE void playNextPlaylist(const QString& key_id);
+  Q_INVOKABLE void addPlaylistToQueue(const QString& key_id);
 
   // Context menu addresses and the clipboard.
   Q_INVOKABLE QString artistUrl(const QString& permalink_url) const;
@@ -112,9 +102,6 @@ class AppModel : public QObject {
   Q_INVOKABLE void signOut();
 
   void showTransientError(const QString& message);
-  // Queues a save of the playback state on the background lane.
-  void persistPlaybackState();
-  void applyRestored(const RestoredPlaybackState& state);
   void handleMediaCommand(const MediaCommand& cmd);
 
   // Runs work that talks to D-Bus services off the main thread, in order.
@@ -134,25 +121,9 @@ class AppModel : public QObject {
   void raiseRequested();
 
  private:
-  void on_player_state(const PlayerState& s);
   void on_authed_changed();
-  void advance_forward();
-  void step_and_play(std::optional<std::uint32_t> index);
-  void push_now_playing();
-  // What the queue allows the desktop's next and previous controls.
-  void push_queue_moves();
-  // Keeps the desktop awake while playing; the D-Bus work runs on the bus lane.
-  void hold_idle_inhibition(bool playing);
-  // A desktop notification when a new track starts while the window is
-  // hidden or not focused.
-  void notify_track_start(const PlayerState& s);
-  // As the current track nears its end, the queue's next playable track is
-  // fetched and resolved, so that the advance starts without waiting.
-  void prefetch_next_near_end(const PlayerState& s);
-  static constexpr std::chrono::milliseconds kPrefetchLead{30'000};
-  void attach_now_playing(std::shared_ptr<NowPlayingBackend> now_playing);
-  // The queued track at `index`, checked against the cached queue.
-  std::optional<std::uint64_t> queued_id(std::uint32_t index) const;
+  // Runs `with` on a playlist's tracks once they are loaded.
+  void with_playlist_tracks(const QString& key_id, std::function<void(TrackList)> with);
 
   // Declared first so they go last: saves queued by the members below land.
   // Disk work finishes before the process ends; D-Bus work (the keyring may
@@ -169,9 +140,8 @@ class AppModel : public QObject {
   std::unique_ptr<LikesBridge> likes_;
   std::unique_ptr<RepostsBridge> reposts_;
   std::unique_ptr<LibraryBridge> library_;
-  std::unique_ptr<QueueBridge> queue_;
   std::unique_ptr<AuthBridge> auth_;
-  std::unique_ptr<PlayerBridge> player_;
+  std::unique_ptr<PlaybackBridge> playback_;
   std::unique_ptr<UpdateBridge> update_;
   std::map<QString, std::unique_ptr<PlaylistBridge>> playlist_bridges_;
 
@@ -181,19 +151,8 @@ class AppModel : public QObject {
   std::optional<QString> transient_error_;
   std::uint64_t error_gen_ = 0;
   std::unique_ptr<Timer> error_timer_;
-  std::shared_ptr<NowPlayingBackend> now_playing_;
-  std::shared_ptr<IdleInhibitor> idle_inhibitor_ = make_idle_inhibitor();  // makes no calls
-  bool idle_inhibited_ = false;
-  std::shared_ptr<Notifications> notifications_ = make_notifications();  // makes no calls
-  std::optional<std::uint64_t> started_track_id_;  // the last track seen starting
-  std::optional<std::uint64_t> prefetched_after_;  // the track whose successor was prefetched
+  std::unique_ptr<DesktopPresence> presence_;
   std::shared_ptr<MediaCommandSink> media_sink_;
-  std::shared_ptr<PlaybackRestoreObserver> restore_observer_;
-  std::unique_ptr<Timer> save_timer_;
-
-  std::optional<std::uint64_t> last_track_id_;
-  std::uint64_t last_eos_seq_ = 0;
-  std::uint64_t last_error_seq_ = 0;
 };
 
 }  // namespace tolvena::app

@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
   life.set_window(qobject_cast<QWindow*>(engine.rootObjects().constFirst()));
   auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
   note_startup(window, model.stream()->tracks());
-  model.player()->follow_window(window);
+  model.playback()->follow_window(window);
   time_frames(window, [frames = tolvena::log::get("tolvena_app::frames")](double micros) {
     frames->info("frame work {:.0f} us", micros);
   });

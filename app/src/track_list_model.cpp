@@ -19,6 +19,20 @@ const QList<int> kContentRoles = {
     TrackListModel::DrmProtectedRole,
 };
 
+QString section_title(QueueSection section) {
+  switch (section) {
+    case QueueSection::earlier:
+      return QStringLiteral("Earlier");
+    case QueueSection::nowPlaying:
+      return QStringLiteral("Now playing");
+    case QueueSection::nextUp:
+      return QStringLiteral("Next up");
+    case QueueSection::autoplay:
+      return QStringLiteral("Autoplay");
+  }
+  return {};
+}
+
 int flag_role(TrackFlags::Flag flag) {
   switch (flag) {
     case TrackFlags::Flag::liked:
@@ -125,7 +139,15 @@ QVariant TrackListModel::data(const QModelIndex& index, int role) const {
     case RepostedRole:
       return flags_->reposted(t.id);
     case PlayingRole:
+      // In the queue the current entry plays, not every entry of its track.
+      if (queue_) return queue_->current == static_cast<std::uint32_t>(index.row());
       return flags_->playing(t.id);
+    case EntryKeyRole:
+      if (!queue_) return -1;
+      return QVariant::fromValue<quint64>(queue_->order[static_cast<std::size_t>(index.row())]);
+    case SectionRole:
+      if (!queue_) return QString();
+      return section_title(section_of(*queue_, static_cast<std::uint32_t>(index.row())));
     default:
       return {};
   }
@@ -147,6 +169,8 @@ QHash<int, QByteArray> TrackListModel::roleNames() const {
       {LikedRole, "liked"},
       {RepostedRole, "reposted"},
       {PlayingRole, "playing"},
+      {EntryKeyRole, "entryKey"},
+      {SectionRole, "section"},
   };
 }
 
@@ -162,7 +186,101 @@ QVariantMap TrackListModel::get(int row) const {
 }
 
 void TrackListModel::set_tracks(const TrackList& tracks, const SharedRowKeys& keys) {
-  if (tracks.same(tracks_)) return;
+  if (tracks.same(tracks_) && !queue_) return;
+  const TrackList old = tracks_;  // keeps the rows' old values alive until the end
+  const std::optional<QueueView> old_queue = std::exchange(queue_, std::nullopt);
+  tracks_ = tracks;
+  apply(keys, [&](std::size_t i) { return &tracks[i]; });
+}
+
+void TrackListModel::set_queue(const QueueView& view) {
+  const bool same_rows =
+      queue_ && view.order.same(queue_->order) && view.entries.same(queue_->entries);
+  const std::optional<QueueView> old = std::exchange(queue_, view);  // keeps old rows alive
+  tracks_ = TrackList();
+  if (!same_rows) {
+    RowKeys keys;
+    keys.ids.assign(view.order.begin(), view.order.end());
+    keys.digests.assign(view.order.size(), 0);  // an entry never changes what it shows
+    const SharedRowKeys shared(std::move(keys));
+    const auto row_of = [&](std::size_t i) {
+      return &view.entries[view.order[i]];
+    };
+    if (!old || !reorder(shared, row_of)) apply(shared, row_of);
+  }
+  if (!old || old->current != view.current || old->autoplayFrom != view.autoplayFrom) {
+    queue_marks_changed();
+  }
+}
+
+TrackList TrackListModel::tracks() const {
+  if (!queue_) return tracks_;
+  std::vector<TrackInfo> out;
+  out.reserve(rows_.size());
+  for (const auto* row : rows_) out.push_back(*row);
+  return out;
+}
+
+void TrackListModel::queue_marks_changed() {
+  if (rows_.empty()) return;
+  Q_EMIT dataChanged(index(0), index(count() - 1), {PlayingRole, SectionRole});
+}
+
+bool TrackListModel::reorder(const SharedRowKeys& keys,
+                             const std::function<const TrackInfo*(std::size_t)>& row_of) {
+  const auto& from = keys_->ids;
+  const auto& to = keys->ids;
+  if (from.size() != to.size() || from.empty()) return false;
+  // The same entries? Entry keys are small and unique: a table answers.
+  std::uint64_t largest = 0;
+  for (auto k : from) largest = std::max(largest, k);
+  std::vector<std::int64_t> old_row(largest + 1, -1);
+  for (std::size_t i = 0; i < from.size(); ++i) old_row[from[i]] = static_cast<std::int64_t>(i);
+  for (auto k : to) {
+    if (k > largest || old_row[k] < 0) return false;
+  }
+  std::size_t first = 0;
+  while (first < from.size() && from[first] == to[first]) ++first;
+  if (first == from.size()) return true;  // nothing moved
+  std::size_t last = from.size() - 1;
+  while (from[last] == to[last]) --last;
+  const auto at = [](const std::vector<std::uint64_t>& v, std::size_t i) {
+    return v.begin() + static_cast<std::ptrdiff_t>(i);
+  };
+  // One row taken from `first` to `last`, or from `last` to `first`.
+  const bool to_later =
+      from[first] == to[last] && std::equal(at(from, first + 1), at(from, last + 1), at(to, first));
+  const bool to_earlier =
+      from[last] == to[first] && std::equal(at(from, first), at(from, last), at(to, first + 1));
+  if (to_later || to_earlier) {
+    // beginMoveRows wants the destination in the coordinates before the move.
+    const auto src = static_cast<int>(to_later ? first : last);
+    const auto dst = static_cast<int>(to_later ? last + 1 : first);
+    beginMoveRows({}, src, src, {}, dst);
+    for (std::size_t i = 0; i < to.size(); ++i) rows_[i] = row_of(i);
+    keys_ = keys;
+    endMoveRows();
+    return true;
+  }
+  // A shuffle: one layout change, every persistent index following its row.
+  Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  for (std::size_t i = 0; i < to.size(); ++i) rows_[i] = row_of(i);
+  std::vector<std::int64_t> new_row(largest + 1, -1);
+  for (std::size_t i = 0; i < to.size(); ++i) new_row[to[i]] = static_cast<std::int64_t>(i);
+  const auto persistent = persistentIndexList();
+  QModelIndexList moved;
+  moved.reserve(persistent.size());
+  for (const auto& idx : persistent) {
+    moved.push_back(index(static_cast<int>(new_row[from[static_cast<std::size_t>(idx.row())]])));
+  }
+  keys_ = keys;
+  changePersistentIndexList(persistent, moved);
+  Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+  return true;
+}
+
+void TrackListModel::apply(const SharedRowKeys& keys,
+                           const std::function<const TrackInfo*(std::size_t)>& row_of) {
   const auto& from = keys_->ids;
   const auto& to = keys->ids;
   auto script = diff_ids(from, to, kMaxEdits);
@@ -170,14 +288,19 @@ void TrackListModel::set_tracks(const TrackList& tracks, const SharedRowKeys& ke
                               std::none_of(script->begin(), script->end(), [](const Edit& e) {
                                 return e.kind == Edit::Kind::keep;
                               });
+  const int before = count();
   if (!script || shares_nothing) {
-    reset_to(tracks, keys);
+    beginResetModel();
+    keys_ = keys;
+    rows_.clear();
+    rows_.reserve(to.size());
+    for (std::size_t i = 0; i < to.size(); ++i) rows_.push_back(row_of(i));
+    endResetModel();
+    if (count() != before) Q_EMIT countChanged();
     return;
   }
 
-  const TrackList old = tracks_;  // keeps the rows' old values alive until the end
   const SharedRowKeys old_keys = keys_;
-  const int before = count();
   // Rows that kept their place in the script but show something else now.
   std::vector<int> changed;
   auto compare_kept = [&](std::size_t old_i, std::size_t new_i) {
@@ -226,7 +349,7 @@ void TrackListModel::set_tracks(const TrackList& tracks, const SharedRowKeys& ke
           beginInsertRows({}, first, last);
           std::vector<const TrackInfo*> added;
           added.reserve(n);
-          for (std::size_t k = 0; k < n; ++k) added.push_back(&tracks[new_i + k]);
+          for (std::size_t k = 0; k < n; ++k) added.push_back(row_of(new_i + k));
           rows_.insert(rows_.begin() + first, added.begin(), added.end());
           endInsertRows();
         }
@@ -236,23 +359,10 @@ void TrackListModel::set_tracks(const TrackList& tracks, const SharedRowKeys& ke
     }
   }
   // Every row now stands where the new list has it: point it there.
-  for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i] = &tracks[i];
-  tracks_ = tracks;
+  for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i] = row_of(i);
   keys_ = keys;
   std::sort(changed.begin(), changed.end());
   emit_changed_rows(changed, kContentRoles);
-  if (count() != before) Q_EMIT countChanged();
-}
-
-void TrackListModel::reset_to(const TrackList& tracks, const SharedRowKeys& keys) {
-  const int before = count();
-  beginResetModel();
-  tracks_ = tracks;
-  keys_ = keys;
-  rows_.clear();
-  rows_.reserve(tracks_.size());
-  for (const auto& t : tracks_) rows_.push_back(&t);
-  endResetModel();
   if (count() != before) Q_EMIT countChanged();
 }
 

@@ -1,18 +1,23 @@
 #pragma once
 // The one list model every track list uses (stream, likes, search results,
-// playlists, the queue). Rows are keyed by track id: a new list is applied as
-// the rows inserted, removed, moved and changed, so a view keeps its scroll
-// position and selection; the very same shared list costs nothing. Liked,
-// reposted and playing are roles read from the shared `TrackFlags`.
+// playlists, the queue). Rows are keyed by track id (the queue's by entry):
+// a new list is applied as the rows inserted, removed, moved and changed, a
+// reorder of the same rows as a layout change, so a view keeps its scroll
+// position and selection; the very same shared list costs nothing. Liked and
+// reposted are roles read from the shared `TrackFlags`, and so is playing,
+// but for the queue, where the current entry plays.
 
 #include <QtQml/qqmlregistration.h>
 
 #include <QAbstractListModel>
 #include <QVariantMap>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "row_keys.hpp"
+#include "tolvena/core/playback/play_queue.hpp"
 #include "tolvena/core/records.hpp"
 #include "track_flags.hpp"
 
@@ -40,6 +45,8 @@ class TrackListModel : public QAbstractListModel {
     LikedRole,
     RepostedRole,
     PlayingRole,
+    EntryKeyRole,  // the queue's: which entry a row is
+    SectionRole,   // the queue's: "Now playing", "Next up", "Autoplay" or "Earlier"
   };
   Q_ENUM(Role)
 
@@ -58,7 +65,10 @@ class TrackListModel : public QAbstractListModel {
   // keys; `keys` must be `row_keys(tracks)`, made where the list was published.
   void set_tracks(const TrackList& tracks, const SharedRowKeys& keys);
   void set_tracks(const TrackList& tracks) { set_tracks(tracks, row_keys(tracks)); }
-  const TrackList& tracks() const { return tracks_; }
+  // The play queue: `view.entries` in `view.order`, keyed by entry.
+  void set_queue(const QueueView& view);
+  // The tracks in row order (a copy for the queue).
+  TrackList tracks() const;
 
   // Every role of one row by name, for context menus; empty when out of range.
   Q_INVOKABLE QVariantMap get(int row) const;
@@ -67,12 +77,18 @@ class TrackListModel : public QAbstractListModel {
   void countChanged();
 
  private:
-  void reset_to(const TrackList& tracks, const SharedRowKeys& keys);
+  // Applies new keys by difference, `row_of(i)` being the new list's row i.
+  void apply(const SharedRowKeys& keys, const std::function<const TrackInfo*(std::size_t)>& row_of);
+  // The same keys in another order: one move, or a layout change.
+  bool reorder(const SharedRowKeys& keys,
+               const std::function<const TrackInfo*(std::size_t)>& row_of);
+  void queue_marks_changed();
   void flags_changed(TrackFlags::Flag flag, const QList<quint64>& ids);
   void emit_changed_rows(const std::vector<int>& rows, const QList<int>& roles);
 
   const TrackFlags* flags_;
   TrackList tracks_;
+  std::optional<QueueView> queue_;  // set for the play queue
   SharedRowKeys keys_;
   // What each row shows; points into `tracks_` (into the old list as well
   // while a new one is being applied).

@@ -50,7 +50,7 @@ bool WindowLife::eventFilter(QObject* watched, QEvent* event) {
     // Closing hides the window; playback goes on.
     event->ignore();
     window_->hide();
-    if (!tray_ && app_.player()->playing()) tell_still_playing();
+    if (!tray_ && app_.playback()->playing()) tell_still_playing();
     return true;
   }
   return QObject::eventFilter(watched, event);
@@ -72,8 +72,8 @@ void WindowLife::make_tray() {
   tray_menu_ = std::make_unique<QMenu>();
   tray_menu_->addAction(QStringLiteral("Show Tolvena"), this, &WindowLife::showMainWindow);
   tray_menu_->addAction(QStringLiteral("Play/Pause"), this,
-                        [this] { app_.player()->togglePlay(); });
-  tray_menu_->addAction(QStringLiteral("Next"), this, [this] { app_.skipForward(); });
+                        [this] { app_.playback()->togglePlay(); });
+  tray_menu_->addAction(QStringLiteral("Next"), this, [this] { app_.playback()->next(); });
   tray_menu_->addSeparator();
   tray_menu_->addAction(QStringLiteral("Quit"), this, &WindowLife::quit);
 

@@ -1,9 +1,10 @@
-// AppModel on the in-memory platform: restoring the previous queue, moving on
-// after an end or a failure, the media controls, the transient error's life,
-// and the three moments the playback state is saved.
+// AppModel on the in-memory platform: the wiring around what plays (the
+// media controls reach the playback session, its failures reach the banner,
+// the desktop stays awake and is told of new tracks, the playback state is
+// saved on SIGTERM), the transient message's life, and the playlist bridges.
 //
 // A token is stored and the service's origins point at a closed port, so any
-// attempt to load a track fails fast and names the track in the log.
+// attempt to load a track fails fast.
 
 #include "app_model.hpp"
 
@@ -26,12 +27,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-TrackInfo track(std::uint64_t id, bool drm = false) {
+TrackInfo track(std::uint64_t id) {
   TrackInfo t;
   t.id = id;
   t.title = "track " + std::to_string(id);
   t.artist = "artist";
-  t.drmProtected = drm;
   return t;
 }
 
@@ -51,10 +51,10 @@ struct Fixture {
     // still holds its player): held here, it cannot be mistaken for ours.
     const auto earlier = backend();
     app = std::make_unique<AppModel>(clock);
-    // The player and its backend arrive from the background lane; the
-    // player is attached on this thread a moment after its backend exists.
+    // The session and its backend arrive from the background lane; the
+    // session is attached on this thread a moment after its backend exists.
     QTRY_VERIFY(backend() && backend() != earlier);
-    QTRY_VERIFY(app->player()->vm() != nullptr);
+    QTRY_VERIFY(app->playback()->session() != nullptr);
     settle();
   }
   ~Fixture() { app.reset(); }
@@ -62,12 +62,12 @@ struct Fixture {
   std::shared_ptr<tolvena::testing::RecordingPlayerBackend> backend() const {
     return tolvena::testing::last_player_backend();
   }
-  QueueViewModel& queue() { return *app->queue()->vm(); }
-  void set_queue(TrackList list, std::uint32_t start) {
-    queue().dispatch(queue_cmd::replace{.tracks = std::move(list), .startIndex = start});
+  PlaybackSession& session() { return *app->playback()->session(); }
+  void set_queue(TrackList list, std::uint64_t start_id) {
+    session().dispatch(playback_cmd::playTracks{std::move(list), start_id});
     settle();
   }
-  std::optional<std::uint32_t> queue_index() { return queue().snapshot().currentIndex; }
+  std::optional<std::uint32_t> queue_index() { return session().snapshot().queue.current; }
   // Lets queued deliveries reach the main thread.
   void settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -91,67 +91,45 @@ class AppModelTest : public QObject {
  private slots:
   void initTestCase() { qputenv("TOLVENA_LOG", "info,tolvena_core=debug"); }
 
-  void nothing_saved_leaves_the_queue_empty() {
+  void the_media_controls_reach_the_playback_session() {
     Fixture f;
-    QTest::qWait(200);
-    f.settle();
-    QVERIFY(f.app->queue()->state().tracks.empty());
-    QCOMPARE(f.app->queue()->currentIndex(), -1);
-  }
-
-  void a_restored_index_past_the_end_replaces_the_queue_and_prepares_nothing() {
-    Fixture f;
-    f.app->applyRestored({.tracks = tracks({1, 2}), .currentIndex = 2, .posMs = 500});
-    f.settle();
-    QCOMPARE(f.app->queue()->state().tracks.size(), std::size_t{2});
-    QTest::qWait(300);
-    QVERIFY(f.log.starting_with("prepare_track_id(").empty());
-  }
-
-  void a_restored_current_track_is_prepared_at_its_position() {
-    Fixture f;
-    f.app->applyRestored({.tracks = tracks({1, 2, 3}), .currentIndex = 1, .posMs = 500});
-    f.settle();
-    QCOMPARE(f.queue_index(), std::optional<std::uint32_t>(1));
-    QTRY_VERIFY(!f.log.starting_with("prepare_track_id(2)").empty());
-    QVERIFY(!f.app->player()->playing());
-  }
-
-  void an_end_and_a_failure_in_one_state_advance_twice() {
-    Fixture f;
-    f.set_queue(tracks({1, 2, 3, 4}), 0);
-    PlayerState s = f.app->player()->state();
-    s.eosSeq += 1;
-    s.errorSeq += 1;
-    s.error = "Couldn't load track #2: network timed out";
-    s.failedWhileAdvancing = true;
-    Q_EMIT f.app->player()->stored(s);
-    // Both advances step the queue at once, before any load completes.
-    QCOMPARE(f.queue_index(), std::optional<std::uint32_t>(2));
-    QCOMPARE(f.app->transientError(), QString::fromStdString(*s.error));
-  }
-
-  void a_failure_of_a_chosen_track_shows_but_does_not_advance() {
-    Fixture f;
-    f.set_queue(tracks({1, 2, 3}), 0);
-    PlayerState s = f.app->player()->state();
-    s.errorSeq += 1;
-    s.error = "Couldn't load track #1: not signed in";
-    s.failedWhileAdvancing = false;
-    Q_EMIT f.app->player()->stored(s);
-    QCOMPARE(f.queue_index(), std::optional<std::uint32_t>(0));
-    QCOMPARE(f.app->transientError(), QStringLiteral("Couldn't load track #1: not signed in"));
-  }
-
-  void next_from_the_media_controls_at_the_end_does_nothing() {
-    Fixture f;
-    f.set_queue(tracks({1, 2}), 1);
+    f.session().dispatch(playback_cmd::setAutoplay{false});
+    f.set_queue(tracks({1, 2}), 2);
     f.app->handleMediaCommand(media_command::next{});
-    QCOMPARE(f.queue_index(), std::optional<std::uint32_t>(1));
+    QCOMPARE(f.queue_index(), std::optional<std::uint32_t>(1));  // the end: nowhere to go
     f.app->handleMediaCommand(media_command::previous{});
-    QCOMPARE(f.queue_index(), std::optional<std::uint32_t>(0));
-    QTRY_VERIFY(!f.log.starting_with("start(1)").empty());  // previous played track 1
-    QVERIFY(f.log.starting_with("start(2)").empty());
+    QTRY_COMPARE(f.queue_index(), std::optional<std::uint32_t>(0));
+    f.app->handleMediaCommand(media_command::setShuffle{true});
+    f.app->handleMediaCommand(media_command::setLoop{LoopStatus::track});
+    QTRY_VERIFY(f.app->playback()->shuffle());
+    QCOMPARE(f.app->playback()->repeat(), QStringLiteral("one"));
+    f.app->handleMediaCommand(media_command::setLoop{LoopStatus::playlist});
+    QTRY_COMPARE(f.app->playback()->repeat(), QStringLiteral("all"));
+  }
+
+  void a_track_that_cannot_load_is_told_in_the_banner() {
+    Fixture f;
+    f.set_queue(tracks({1}), 1);
+    QTRY_VERIFY(f.app->transientError().startsWith("Couldn't load the track: "));
+    QVERIFY2(!f.app->transientError().contains("127.0.0.1"), qPrintable(f.app->transientError()));
+  }
+
+  void sigterm_saves_the_queue_and_the_position() {
+    Fixture f;
+    f.set_queue(tracks({7, 8, 9}), 8);
+    f.backend()->emit(player_event::trackChanged{track(8)});
+    f.backend()->emit(player_event::position{23'456});
+    QTRY_COMPARE(f.app->playback()->player().posMs, std::uint64_t{23'456});
+    // SIGTERM quits the event loop through the normal path, which saves.
+    auto* watcher = quit_on_termination_signals(nullptr);
+    QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+    QCoreApplication::exec();
+    delete watcher;
+    const auto saved = f.saved();
+    QVERIFY(saved);
+    QCOMPARE(saved->queue_ids, (std::vector<std::uint64_t>{7, 8, 9}));
+    QCOMPARE(saved->current_track_id, std::optional<std::uint64_t>(8));
+    QCOMPARE(saved->pos_ms, std::uint64_t{23'456});
   }
 
   void the_desktop_is_kept_awake_only_while_playing() {
@@ -160,7 +138,7 @@ class AppModelTest : public QObject {
     QVERIFY(inhibitor != nullptr);
     auto play = [&](bool playing) {
       f.backend()->emit(player_event::stateChanged{playing});
-      QTRY_COMPARE(f.app->player()->playing(), playing);
+      QTRY_COMPARE(f.app->playback()->playing(), playing);
       f.app->drainBackgroundWork();
     };
     f.backend()->emit(player_event::trackChanged{track(1)});
@@ -187,7 +165,7 @@ class AppModelTest : public QObject {
     auto start = [&](std::uint64_t id) {
       f.backend()->emit(player_event::trackChanged{track(id)});
       f.backend()->emit(player_event::stateChanged{true});
-      QTRY_VERIFY(f.app->player()->playing() && f.app->player()->currentId() == id);
+      QTRY_VERIFY(f.app->playback()->playing() && f.app->playback()->currentId() == id);
       f.app->drainBackgroundWork();
     };
     start(1);
@@ -198,23 +176,6 @@ class AppModelTest : public QObject {
     start(2);
     using Titles = std::vector<std::string>;
     QCOMPARE(notifications->tracks_shown(), (Titles{"track 1", "track 2"}));
-  }
-
-  void the_next_track_is_prefetched_once_as_the_current_one_nears_its_end() {
-    Fixture f;
-    f.set_queue(tracks({1, 2, 3}), 0);
-    f.backend()->emit(player_event::trackChanged{track(1)});
-    f.backend()->emit(player_event::duration{200'000});
-    f.backend()->emit(player_event::stateChanged{true});
-    f.backend()->emit(player_event::position{100'000});
-    f.settle();
-    QTRY_VERIFY(f.app->player()->playing());
-    QVERIFY(f.log.starting_with("prefetch(").empty());  // far from the end
-    f.backend()->emit(player_event::position{175'000});
-    f.backend()->emit(player_event::position{176'000});
-    QTRY_COMPARE(f.log.starting_with("prefetch(2)").size(), std::size_t{1});
-    f.settle();
-    QCOMPARE(f.log.starting_with("prefetch(").size(), std::size_t{1});
   }
 
   void the_system_play_command_is_a_toggle() {
@@ -238,34 +199,6 @@ class AppModelTest : public QObject {
     QCOMPARE(f.app->transientError(), QStringLiteral("second"));
     f.clock.advance(1ms);
     QCOMPARE(f.app->transientError(), QString());
-  }
-
-  void the_state_is_saved_on_a_track_change_a_tick_and_sigterm() {
-    Fixture f;
-    f.set_queue(tracks({7, 8, 9}), 1);
-    QTRY_COMPARE(f.app->queue()->state().tracks.size(), std::size_t{3});
-    // A track change saves at once.
-    f.backend()->emit(player_event::trackChanged{track(8)});
-    QTRY_VERIFY(f.app->player()->state().current && f.app->player()->state().current->id == 8);
-    auto saved = f.saved();
-    QVERIFY(saved);
-    QCOMPARE(saved->queue_ids, (std::vector<std::uint64_t>{7, 8, 9}));
-    QCOMPARE(saved->current_index, std::optional<std::uint64_t>(1));
-    QCOMPARE(saved->current_track_id, std::optional<std::uint64_t>(8));
-    // A position alone does not; the ten-second tick does.
-    f.backend()->emit(player_event::position{12'345});
-    QTRY_COMPARE(f.app->player()->state().posMs, std::uint64_t{12'345});
-    QCOMPARE(f.saved()->pos_ms, std::uint64_t{0});
-    f.clock.advance(10s);
-    QCOMPARE(f.saved()->pos_ms, std::uint64_t{12'345});
-    // SIGTERM quits the event loop through the normal path, which saves.
-    f.backend()->emit(player_event::position{23'456});
-    QTRY_COMPARE(f.app->player()->state().posMs, std::uint64_t{23'456});
-    auto* watcher = quit_on_termination_signals(nullptr);
-    QTimer::singleShot(0, [] { std::raise(SIGTERM); });
-    QCoreApplication::exec();
-    delete watcher;
-    QCOMPARE(f.saved()->pos_ms, std::uint64_t{23'456});
   }
 
   void the_playlist_bridge_is_made_once_per_key() {

@@ -1,5 +1,5 @@
 // Bridges: deliveries from any thread are stored on the main thread in
-// delivery order, and the player bridge's seek debounce and drag hold work to
+// delivery order, and the playback bridge's seek debounce and drag hold work to
 // the millisecond on a manual clock.
 
 #include "bridge.hpp"
@@ -10,7 +10,7 @@
 
 #include "counter_view_model.hpp"
 #include "manual_clock.hpp"
-#include "player_bridge.hpp"
+#include "playback_bridge.hpp"
 #include "shell_env.hpp"
 #include "tolvena/core/core.hpp"
 #include "tolvena/pal/factories.hpp"
@@ -36,12 +36,12 @@ class SeqViewModel : public ViewModelBase<SeqState> {
   }
 };
 
-// A player bridge on the in-memory backend, with the calls the backend saw.
+// A playback bridge on the in-memory backend, with the calls the backend saw.
 struct PlayerFixture {
   PlayerFixture() : core(Core::create()), bridge(clock, &flags, nullptr) {
     backend =
         std::static_pointer_cast<tolvena::testing::RecordingPlayerBackend>(make_player_backend());
-    bridge.attach(core->player_view_model(backend), backend);
+    bridge.attach(core->playback_session(backend), backend);
     QCoreApplication::processEvents();
   }
   std::size_t seeks() const {
@@ -67,7 +67,7 @@ struct PlayerFixture {
   TrackFlags flags;
   std::shared_ptr<Core> core;
   std::shared_ptr<tolvena::testing::RecordingPlayerBackend> backend;
-  PlayerBridge bridge;
+  PlaybackBridge bridge;
 };
 
 }  // namespace
@@ -117,7 +117,7 @@ class BridgeTest : public QObject {
 
   void two_seeks_50_ms_apart_send_the_second_80_ms_later() {
     PlayerFixture f;
-    QSignalSpy pos(&f.bridge, &PlayerBridge::posMsChanged);
+    QSignalSpy pos(&f.bridge, &PlaybackBridge::posMsChanged);
     f.bridge.seek(10'000);
     QCOMPARE(f.bridge.posMs(), 10'000.0);  // shown at once
     f.clock.advance(50ms);
@@ -159,7 +159,7 @@ class BridgeTest : public QObject {
     PlayerFixture f;
     f.bridge.scrubStarted();
     f.bridge.seek(9'000);
-    QSignalSpy playing(&f.bridge, &PlayerBridge::playingChanged);
+    QSignalSpy playing(&f.bridge, &PlaybackBridge::playingChanged);
     f.backend->emit(player_event::stateChanged{true});
     QCoreApplication::processEvents();
     QCOMPARE(playing.count(), 1);
@@ -169,11 +169,11 @@ class BridgeTest : public QObject {
 
   void a_position_tick_signals_only_the_position() {
     PlayerFixture f;
-    QSignalSpy pos(&f.bridge, &PlayerBridge::posMsChanged);
-    QSignalSpy current(&f.bridge, &PlayerBridge::currentChanged);
-    QSignalSpy playing(&f.bridge, &PlayerBridge::playingChanged);
-    QSignalSpy dur(&f.bridge, &PlayerBridge::durMsChanged);
-    QSignalSpy volume(&f.bridge, &PlayerBridge::volumeChanged);
+    QSignalSpy pos(&f.bridge, &PlaybackBridge::posMsChanged);
+    QSignalSpy current(&f.bridge, &PlaybackBridge::currentChanged);
+    QSignalSpy playing(&f.bridge, &PlaybackBridge::playingChanged);
+    QSignalSpy dur(&f.bridge, &PlaybackBridge::durMsChanged);
+    QSignalSpy volume(&f.bridge, &PlaybackBridge::volumeChanged);
     f.report(250);
     f.report(500);
     QCOMPARE(pos.count(), 2);
@@ -184,7 +184,7 @@ class BridgeTest : public QObject {
     PlayerFixture f;
     QWindow window;
     f.bridge.follow_window(&window);  // not shown yet
-    QSignalSpy pos(&f.bridge, &PlayerBridge::posMsChanged);
+    QSignalSpy pos(&f.bridge, &PlaybackBridge::posMsChanged);
     f.report(250);
     f.report(500);
     QCOMPARE(pos.count(), 0);

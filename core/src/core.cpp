@@ -6,11 +6,10 @@
 #include "tolvena/core/api/soundcloud.hpp"
 #include "tolvena/core/auth/credentials.hpp"
 #include "tolvena/core/persistence/store.hpp"
-#include "tolvena/core/playback_restore.hpp"
+#include "tolvena/core/playback/session.hpp"
 #include "tolvena/core/viewmodel/auth.hpp"
 #include "tolvena/core/viewmodel/library.hpp"
 #include "tolvena/core/viewmodel/player.hpp"
-#include "tolvena/core/viewmodel/queue.hpp"
 #include "tolvena/core/viewmodel/relations.hpp"
 #include "tolvena/core/viewmodel/search.hpp"
 #include "tolvena/core/viewmodel/stream.hpp"
@@ -131,10 +130,6 @@ std::shared_ptr<PlaylistViewModel> Core::playlist_view_model(PlaylistKey key) {
   return std::make_shared<PlaylistViewModel>(shared_from_this(), std::move(key));
 }
 
-std::shared_ptr<QueueViewModel> Core::queue_view_model() {
-  return std::make_shared<QueueViewModel>(shared_from_this());
-}
-
 std::shared_ptr<PlayerViewModel> Core::player_view_model(std::shared_ptr<PlayerBackend> backend) {
   return PlayerViewModel::create(shared_from_this(), std::move(backend));
 }
@@ -143,43 +138,8 @@ std::shared_ptr<UpdateViewModel> Core::update_view_model() {
   return std::make_shared<UpdateViewModel>(shared_from_this());
 }
 
-void Core::save_playback_state(std::vector<std::uint64_t> queue_ids,
-                               std::optional<std::uint32_t> current_index,
-                               std::optional<std::uint64_t> current_track_id,
-                               std::uint64_t pos_ms) {
-  persistence::save(
-      persistence::State{std::move(queue_ids), current_index, current_track_id, pos_ms});
-}
-
-void Core::restore_playback_state(std::shared_ptr<PlaybackRestoreObserver> observer) {
-  spawn(restore_task(shared_from_this(), std::move(observer)));
-}
-
-asio::awaitable<void> Core::restore_task(std::shared_ptr<Core> self,
-                                         std::shared_ptr<PlaybackRestoreObserver> observer) {
-  auto saved = persistence::load();
-  if (!saved || saved->queue_ids.empty()) co_return;
-  auto api = co_await self->api();
-  if (!api) {
-    logger()->warn("restore: get_tracks_by_id: {}", api.error().chain());
-    co_return;
-  }
-  if (*api == nullptr) {
-    logger()->debug("restore: not authed, skipping queue rehydrate");
-    co_return;
-  }
-  auto tracks = co_await (*api)->get_tracks_by_id(saved->queue_ids);
-  if (!tracks) {
-    logger()->warn("restore: get_tracks_by_id: {}", tracks.error().chain());
-    co_return;
-  }
-  auto restored = rebuild_queue(saved->queue_ids, std::move(*tracks), saved->current_index,
-                                saved->current_track_id, saved->pos_ms);
-  if (!restored) {
-    logger()->debug("restore: queue tracks all gone");
-    co_return;
-  }
-  observer->on_restored(*restored);
+std::shared_ptr<PlaybackSession> Core::playback_session(std::shared_ptr<PlayerBackend> backend) {
+  return PlaybackSession::create(shared_from_this(), std::move(backend));
 }
 
 }  // namespace tolvena

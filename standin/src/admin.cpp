@@ -76,6 +76,13 @@ json::object examples(const Catalogue& c, const Collections& collections) {
            !encrypted(t.transcodings[1]);
   });
   first("blocked", [](const Track& t) { return t.policy == "BLOCK"; });
+  // Whole progressive tracks with and without related tracks, for autoplay.
+  auto whole_progressive = [](const Track& t) {
+    return !t.transcodings.empty() && t.transcodings[0].protocol == "progressive" &&
+           !t.transcodings[0].snipped && t.policy != "BLOCK";
+  };
+  first("with_related", [&](const Track& t) { return whole_progressive(t) && has_related(t); });
+  first("without_related", [&](const Track& t) { return whole_progressive(t) && !has_related(t); });
   first("liked", [&](const Track& t) { return collections.contains(CollectionKind::likes, t.id); });
   first("not_liked", [&](const Track& t) {
     return !collections.contains(CollectionKind::likes, t.id) &&

@@ -471,6 +471,36 @@ void register_api(httplib::Server& server, State& state) {
       return json::value(Wire(*g.catalogue, state.origins, &d).track(*t));
     }));
   });
+  // "Similar sounds": the tracks after this one in the catalogue that share
+  // its genre or its artist, in a fixed order. Every seventh track has none,
+  // as many real tracks have none.
+  get(R"(/tracks/(\d+)/related)", [&state](const httplib::Request& req, httplib::Response& res) {
+    if (!authorize(state, req, res, true)) return;
+    const auto limit = limit_of(req, res, 10);
+    if (!limit) return;
+    const auto g = state.generation();
+    const auto id = id_of(req.matches[1]);
+    const Track* t = id ? g.catalogue->track_by_id(*id) : nullptr;
+    if (t == nullptr) return set_json(res, json::object{}, 404);
+    json::array collection;
+    if (has_related(*t)) {
+      const auto& tracks = g.catalogue->tracks;
+      const auto here = static_cast<std::size_t>(t - tracks.data());
+      g.collections->with_deltas([&](const CountDeltas& d) {
+        Wire wire(*g.catalogue, state.origins, &d);
+        for (std::size_t step = 1; step < tracks.size() && collection.size() < *limit; ++step) {
+          const Track& other = tracks[(here + step) % tracks.size()];
+          if (other.user == t->user || other.genre == t->genre) {
+            collection.push_back(wire.track(other));
+          }
+        }
+        return 0;
+      });
+    }
+    set_json(res, json::object{{"collection", std::move(collection)},
+                               {"query_urn", fmt::format("soundcloud:similarsounds:{:x}", *id)},
+                               {"variant", "sim_sounds_v3"}});
+  });
   get(R"(/search/?(|tracks|users|playlists))",
       [&state](const auto& req, auto& res) { search_route(state, req, res); });
   get(R"(/media/soundcloud:tracks:(\d+)/([^/]+)/stream/(hls|progressive))",

@@ -233,6 +233,34 @@ TEST_F(ServiceTest, ReadsHaveTheServiceShapes) {
                    .empty());
 }
 
+// What autoplay reads: the same answer every time, tracks of the same genre
+// or artist, none for some tracks, and 404 for an unknown one.
+TEST_F(ServiceTest, RelatedTracksAreFixedByGenreAndArtistAndSometimesNone) {
+  const auto tok = token();
+  const auto ex = examples();
+  const auto seed = ex.at("with_related").as_int64();
+  const auto path = "/tracks/" + std::to_string(seed) + "/related?limit=5";
+  const auto first = api(path, tok);
+  ASSERT_EQ(first.status, 200);
+  EXPECT_EQ(api(path, tok).body, first.body);
+  const auto body = first.json().as_object();
+  EXPECT_EQ(body.at("variant"), "sim_sounds_v3");
+  const auto& related = body.at("collection").as_array();
+  ASSERT_EQ(related.size(), 5u);
+  const auto track = api("/tracks/" + std::to_string(seed), tok).json();
+  for (const auto& t : related) {
+    EXPECT_NE(t.at("id").as_int64(), seed);
+    EXPECT_TRUE(t.at("genre") == track.at("genre") ||
+                t.at("user").at("id") == track.at("user").at("id"))
+        << t.at("id").as_int64();
+  }
+  const auto none =
+      api("/tracks/" + std::to_string(ex.at("without_related").as_int64()) + "/related", tok);
+  ASSERT_EQ(none.status, 200);
+  EXPECT_TRUE(none.json().at("collection").as_array().empty());
+  EXPECT_EQ(api("/tracks/12345/related", tok).status, 404);
+}
+
 TEST_F(ServiceTest, SignInPageSetsTheTokenCookieWithAnExpiryAndRedirects) {
   const auto page = get(origins().web + "/signin");
   ASSERT_EQ(page.status, 200);

@@ -32,8 +32,7 @@ void QmlFixture::setQueue(int count, int start) {
     t.durationHuman = duration_human(t.durationMs);
     list.push_back(std::move(t));
   }
-  app_.queue()->vm()->dispatch(queue_cmd::replace{.tracks = TrackList(std::move(list)),
-                                                  .startIndex = static_cast<std::uint32_t>(start)});
+  app_.playback()->play_tracks(TrackList(std::move(list)), static_cast<std::uint64_t>(start + 1));
 }
 
 void QmlFixture::playerTrack(double id, const QString& title, const QString& artist, double dur_ms,

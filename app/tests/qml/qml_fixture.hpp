@@ -23,7 +23,7 @@ class QmlFixture : public QObject {
 
   QStringList openedUrls() const { return opened_; }
 
-  // The queue becomes tracks 1..count, at `start`.
+  // The queue becomes tracks 1..count, at `start` (none for count 0).
   Q_INVOKABLE void setQueue(int count, int start);
   // The audio system reports a track, its duration, a position, a volume.
   Q_INVOKABLE void playerTrack(double id, const QString& title, const QString& artist,

@@ -20,7 +20,7 @@ Item {
 
         function test_1_nothing_playing() {
             const bar = createTemporaryObject(barComponent, root)
-            verify(!App.player.hasCurrent)
+            verify(!App.playback.hasCurrent)
             compare(child(bar, "nowPlayingTitle").text, "Nothing playing")
             compare(child(bar, "nowPlayingArtist").text, "")
             verify(!child(bar, "currentActions").visible)
@@ -72,7 +72,7 @@ Item {
         function test_3_volume_symbol(data) {
             const bar = createTemporaryObject(barComponent, root)
             Fixture.playerVolume(data.volume)
-            tryCompare(App.player, "volume", data.volume)
+            tryCompare(App.playback, "volume", data.volume)
             compare(child(bar, "volumeButton").iconName, data.icon)
         }
 
@@ -86,7 +86,7 @@ Item {
             const before = Fixture.backendCalls().length
             mouseClick(slider, slider.width * 0.75, slider.height / 2)
             tryVerify(() => Fixture.backendCalls().slice(before).some(c => c.startsWith("set_volume:")))
-            tryVerify(() => App.player.volume > 0.6 && App.player.volume < 0.9)
+            tryVerify(() => App.playback.volume > 0.6 && App.playback.volume < 0.9)
             mouseClick(root, 5, 5)  // outside closes
             tryVerify(() => !button.popupShown)
         }
@@ -104,10 +104,10 @@ Item {
             mousePress(slider, slider.leftPadding + 2, y)
             mouseMove(slider, slider.width / 2, y)
             // The label follows the drag before any seek reaches the audio.
-            verify(App.player.posMs > 200000 && App.player.posMs < 400000)
-            compare(child(bar, "elapsed").text, Format.timeLabel(App.player.posMs))
+            verify(App.playback.posMs > 200000 && App.playback.posMs < 400000)
+            compare(child(bar, "elapsed").text, Format.timeLabel(App.playback.posMs))
             mouseMove(slider, slider.width * 0.75, y)
-            const dragged = App.player.posMs
+            const dragged = App.playback.posMs
             verify(dragged > 400000)
             compare(seeks().length, 0)
             wait(30)
@@ -115,12 +115,38 @@ Item {
             // A report of the old position while dragging does not move it back.
             Fixture.playerPosition(1000)
             wait(20)
-            compare(App.player.posMs, dragged)
+            compare(App.playback.posMs, dragged)
             tryVerify(() => seeks().length === 1, 1000)
             compare(seeks()[0], "seek_ms:" + dragged)
             mouseRelease(slider, slider.width * 0.75, y)
             wait(150)
             compare(seeks(), ["seek_ms:" + dragged])
+        }
+
+        function test_7_shuffle_and_repeat_are_toggles_a_screen_reader_hears() {
+            const bar = createTemporaryObject(barComponent, root)
+            const shuffle = child(bar, "shuffleButton")
+            const repeat = child(bar, "repeatButton")
+            compare(shuffle.Accessible.name, "Shuffle")
+            compare(repeat.Accessible.name, "Repeat")
+            verify(shuffle.Accessible.checkable && repeat.Accessible.checkable)
+            const was = App.playback.shuffle
+            mouseClick(shuffle)
+            tryCompare(App.playback, "shuffle", !was)
+            compare(shuffle.Accessible.checked, !was)
+            mouseClick(shuffle)
+            tryCompare(App.playback, "shuffle", was)
+            // Repeat goes round off, all, one, and says which.
+            compare(App.playback.repeat, "off")
+            const seen = []
+            for (let i = 0; i < 3; ++i) {
+                const before = App.playback.repeat
+                mouseClick(repeat)
+                tryVerify(() => App.playback.repeat !== before)
+                seen.push([App.playback.repeat, repeat.Accessible.description, repeat.Accessible.checked])
+            }
+            compare(seen, [["all", "Repeat the queue", true], ["one", "Repeat one track", true],
+                           ["off", "Repeat off", false]])
         }
 
         function test_6_the_transient_error_shows_and_leaves() {

@@ -55,7 +55,7 @@ Item {
             keyClick("x")
             s.search.results.append({ trackId: 5, title: "Found", artist: "Someone",
                                       artworkUrl: "", permalinkUrl: "", durationHuman: "00:03:00",
-                                      drmProtected: false, blocked: false, preview: false,
+                                      drmProtected: false, blocked: false, preview: false, entryKey: -1, section: "",
                                       fullDurationHuman: "00:03:00", liked: false, reposted: false,
                                       playing: false })
             verify(findChild(s.screen, "resultList").visible)

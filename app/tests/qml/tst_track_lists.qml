@@ -14,7 +14,7 @@ Item {
         return Object.assign({ trackId: id, title: "Track " + id, artist: "Artist " + id,
                                artworkUrl: "", permalinkUrl: "https://soundcloud.com/artist-" + id + "/track-" + id,
                                durationHuman: "00:03:0" + (id % 10), drmProtected: false,
-                               blocked: false, preview: false, fullDurationHuman: "00:03:0" + (id % 10),
+                               blocked: false, preview: false, entryKey: -1, section: "", fullDurationHuman: "00:03:0" + (id % 10),
                                liked: false, reposted: false, playing: false }, fields || {})
     }
 
@@ -39,7 +39,7 @@ Item {
             anchors.fill: parent
             property var played: []
             property int refreshes: 0
-            onPlay: (index) => played = played.concat([index])
+            onPlay: (trackId) => played = played.concat([trackId])
             onRefresh: refreshes += 1
         }
     }
@@ -129,7 +129,7 @@ Item {
             compare(shown, [data.badge])  // the one reason, no other badge
             compare(badge.Accessible.name, data.says)
             mouseClick(unplayable, unplayable.width / 3, unplayable.height / 2)
-            compare(screen.played, [1])
+            compare(screen.played, [2])  // by track id
         }
 
         function test_a_preview_row_is_badged_shows_the_whole_length_and_is_not_dimmed() {
@@ -237,7 +237,7 @@ Item {
             const shown = []
             for (let i = 0; i < menu.count; ++i) {
                 const item = menu.itemAt(i)
-                if (item.visible) shown.push(item.text)
+                if (item.visible && item.text) shown.push(item.text)  // not separators
             }
             return shown
         }
@@ -245,12 +245,14 @@ Item {
         function test_context_menu_data() {
             return [
                 { tag: "with a permalink", permalink: "https://soundcloud.com/artist-7/track-7",
-                  items: ["Open track page", "Open artist page", "Copy link", "Copy tolvena:// link"],
+                  items: ["Play next", "Add to queue", "Open track page", "Open artist page",
+                          "Copy link", "Copy tolvena:// link"],
                   artist: "https://soundcloud.com/artist-7" },
                 { tag: "without a permalink", permalink: "",
-                  items: ["Copy tolvena:// link"], artist: null },
+                  items: ["Play next", "Add to queue", "Copy tolvena:// link"], artist: null },
                 { tag: "a permalink without a slash", permalink: "track-7",
-                  items: ["Open track page", "Copy link", "Copy tolvena:// link"], artist: null },
+                  items: ["Play next", "Add to queue", "Open track page", "Copy link",
+                          "Copy tolvena:// link"], artist: null },
             ]
         }
         function test_context_menu(data) {

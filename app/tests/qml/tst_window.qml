@@ -117,10 +117,11 @@ Item {
         function test_6_playlist_menus_data() {
             return [
                 { tag: "system", key: "system:soundcloud:system-playlists:weekly:soundcloud:users:7",
-                  web: "", items: ["Copy tolvena:// link"],
+                  web: "", items: ["Play next", "Add to queue", "Copy tolvena:// link"],
                   link: "tolvena://system-playlist/soundcloud:system-playlists:weekly:soundcloud:users:7" },
                 { tag: "user", key: "user:1500901188", web: "https://soundcloud.com/sam/sets/night",
-                  items: ["Open playlist page", "Copy link", "Copy tolvena:// link"],
+                  items: ["Play next", "Add to queue", "Open playlist page", "Copy link",
+                          "Copy tolvena:// link"],
                   link: "tolvena://playlist/1500901188" },
             ]
         }
@@ -130,7 +131,8 @@ Item {
             tryVerify(() => menu.opened)
             const shown = []
             for (let i = 0; i < menu.count; ++i) {
-                if (menu.itemAt(i).visible) shown.push(menu.itemAt(i).text)
+                // Separators have no text.
+                if (menu.itemAt(i).visible && menu.itemAt(i).text) shown.push(menu.itemAt(i).text)
             }
             compare(shown, data.items)
             findChild(menu, "copyTolvenaLink").triggered()

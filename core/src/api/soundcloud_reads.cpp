@@ -401,6 +401,22 @@ asio::awaitable<Result<Track>> SoundCloud::get_track(std::uint64_t id) {
   co_return Track::from_raw(std::move(*raw));
 }
 
+asio::awaitable<Result<std::vector<Track>>> SoundCloud::related_tracks(std::uint64_t id) {
+  trackwire::StringMap query{{"limit", "20"}};
+  auto body = co_await api_get(fmt::format("/tracks/{}/related", id), std::move(query));
+  if (!body) co_return std::unexpected(body.error().to_error("related_tracks"));
+  // The same shape as a search's answer: a collection of full tracks.
+  auto items = trackwire::convert_search_items(*body);
+  if (!items) co_return std::unexpected(items.error().to_error("related_tracks"));
+  std::vector<Track> tracks;
+  for (auto& item : *items) {
+    if (auto* raw = std::get_if<trackwire::RawTrack>(&item)) {
+      tracks.push_back(Track::from_raw(std::move(*raw)));
+    }
+  }
+  co_return tracks;
+}
+
 namespace {
 
 // The page after this one, as a path on the API host; nothing at the end or

@@ -84,6 +84,30 @@ Result<State> read_state(const json::value& root) {
   auto pos_ms = json_read::as_u64(**pos, "pos_ms");
   if (!pos_ms) return std::unexpected(pos_ms.error());
   state.pos_ms = *pos_ms;
+
+  // Written since the queue could be shuffled; older files have none.
+  if (const auto* v = (*obj)->if_contains("unshuffled"); v != nullptr && !v->is_null()) {
+    if (!v->is_array()) {
+      return fail("unshuffled: expected an array, found {}", json_read::describe(*v));
+    }
+    std::vector<std::uint64_t> positions;
+    positions.reserve(v->get_array().size());
+    for (std::size_t i = 0; i < v->get_array().size(); ++i) {
+      auto p = json_read::to_u64(v->get_array()[i]);
+      if (!p) {
+        return json_read::mismatch(fmt::format("unshuffled[{}]", i), "an unsigned integer",
+                                   v->get_array()[i]);
+      }
+      positions.push_back(*p);
+    }
+    state.unshuffled = std::move(positions);
+  }
+  auto repeat = optional_member<std::string>(**obj, "repeat", json_read::as_string);
+  if (!repeat) return std::unexpected(repeat.error());
+  if (*repeat == "all" || *repeat == "one") state.repeat = **repeat;
+  auto autoplay_from = optional_member<std::uint64_t>(**obj, "autoplay_from", json_read::as_u64);
+  if (!autoplay_from) return std::unexpected(autoplay_from.error());
+  state.autoplay_from = *autoplay_from;
   return state;
 }
 
@@ -126,6 +150,12 @@ Result<Settings> read_settings(const json::value& root) {
       optional_member<std::string>(**obj, "dismissed_update_version", json_read::as_string);
   if (!dismissed) return std::unexpected(dismissed.error());
   settings.dismissed_update_version = std::move(*dismissed);
+  if (const auto* v = (*obj)->if_contains("autoplay")) {
+    if (!v->is_bool()) {
+      return fail("autoplay: expected a boolean, found {}", json_read::describe(*v));
+    }
+    settings.autoplay = v->get_bool();
+  }
   return settings;
 }
 
@@ -141,6 +171,16 @@ std::string to_json(const State& state) {
   obj.emplace("current_index", optional_u64(state.current_index));
   obj.emplace("current_track_id", optional_u64(state.current_track_id));
   obj.emplace("pos_ms", state.pos_ms);
+  if (state.unshuffled) {
+    json::array positions;
+    positions.reserve(state.unshuffled->size());
+    for (auto p : *state.unshuffled) positions.emplace_back(p);
+    obj.emplace("unshuffled", std::move(positions));
+  } else {
+    obj.emplace("unshuffled", nullptr);
+  }
+  obj.emplace("repeat", state.repeat);
+  obj.emplace("autoplay_from", optional_u64(state.autoplay_from));
   return json::serialize(obj);
 }
 
@@ -150,8 +190,10 @@ std::string to_json(const Settings& settings) {
                               ? json::serialize(json::value(*settings.dismissed_update_version))
                               : "null";
   return fmt::format(
-      R"({{"volume":{},"sidebar_width":{},"sidebar_visible":{},"dismissed_update_version":{}}})",
-      float_text(settings.volume), settings.sidebar_width, settings.sidebar_visible, dismissed);
+      R"({{"volume":{},"sidebar_width":{},"sidebar_visible":{},"dismissed_update_version":{},)"
+      R"("autoplay":{}}})",
+      float_text(settings.volume), settings.sidebar_width, settings.sidebar_visible, dismissed,
+      settings.autoplay);
 }
 
 Result<State> parse_state(std::string_view text) {

@@ -22,11 +22,19 @@ TEST(StateTextTest, WritesCompactInKeyOrderAndReadsBack) {
   };
   const Row rows[] = {
       {{{101, 202, 303}, 1, 202, 45000},
-       R"({"queue_ids":[101,202,303],"current_index":1,"current_track_id":202,"pos_ms":45000})"},
+       R"({"queue_ids":[101,202,303],"current_index":1,"current_track_id":202,"pos_ms":45000,)"
+       R"("unshuffled":null,"repeat":"off","autoplay_from":null})"},
       {{{}, std::nullopt, std::nullopt, 0},
-       R"({"queue_ids":[],"current_index":null,"current_track_id":null,"pos_ms":0})"},
+       R"({"queue_ids":[],"current_index":null,"current_track_id":null,"pos_ms":0,)"
+       R"("unshuffled":null,"repeat":"off","autoplay_from":null})"},
       {{{kMaxU64}, 0, kMaxU64, kMaxU64},
-       R"({"queue_ids":[18446744073709551615],"current_index":0,"current_track_id":18446744073709551615,"pos_ms":18446744073709551615})"},
+       R"({"queue_ids":[18446744073709551615],"current_index":0,"current_track_id":18446744073709551615,"pos_ms":18446744073709551615,)"
+       R"("unshuffled":null,"repeat":"off","autoplay_from":null})"},
+      // Shuffled, repeating one, with autoplay's tracks at the end; a track
+      // queued twice is there twice.
+      {{{7, 8, 7, 9}, 0, 7, 10, std::vector<std::uint64_t>{1, 0, 2, 3}, "one", 3},
+       R"({"queue_ids":[7,8,7,9],"current_index":0,"current_track_id":7,"pos_ms":10,)"
+       R"("unshuffled":[1,0,2,3],"repeat":"one","autoplay_from":3})"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(to_json(row.state), row.text);
@@ -37,9 +45,14 @@ TEST(StateTextTest, WritesCompactInKeyOrderAndReadsBack) {
 }
 
 TEST(StateTextTest, OptionalKeysMayBeMissingAndUnknownKeysAreIgnored) {
+  // Files written before shuffle and repeat existed read as neither.
   auto state = parse_state(R"({"pos_ms":7,"extra":{"x":[1]},"queue_ids":[3]})");
   ASSERT_TRUE(state) << state.error().chain();
   EXPECT_EQ(*state, (State{{3}, std::nullopt, std::nullopt, 7}));
+  // A repeat mode from a later version is no repeat at all.
+  auto later = parse_state(R"({"queue_ids":[3],"pos_ms":0,"repeat":"shuffle-all"})");
+  ASSERT_TRUE(later) << later.error().chain();
+  EXPECT_EQ(later->repeat, "off");
 }
 
 TEST(StateTextTest, RejectsTheWholeTextOnAnyFault) {
@@ -69,6 +82,9 @@ TEST(StateTextTest, RejectsTheWholeTextOnAnyFault) {
        "current_index: expected an unsigned integer, found a string"},
       {R"({"queue_ids":[],"current_track_id":true,"pos_ms":0})",
        "current_track_id: expected an unsigned integer, found a boolean"},
+      {R"({"queue_ids":[],"pos_ms":0,"unshuffled":[0,"1"]})",
+       "unshuffled[1]: expected an unsigned integer, found a string"},
+      {R"({"queue_ids":[],"pos_ms":0,"repeat":1})", "repeat: expected a string, found an integer"},
   };
   for (const auto& row : rows) {
     auto state = parse_state(row.text);
@@ -84,11 +100,11 @@ TEST(SettingsTextTest, WritesCompactInKeyOrderAndReadsBack) {
   };
   const Row rows[] = {
       {{},
-       R"({"volume":1.0,"sidebar_width":240,"sidebar_visible":true,"dismissed_update_version":null})"},
-      {{0.3, 0, false, "0.2.0"},
-       R"({"volume":0.3,"sidebar_width":0,"sidebar_visible":false,"dismissed_update_version":"0.2.0"})"},
+       R"({"volume":1.0,"sidebar_width":240,"sidebar_visible":true,"dismissed_update_version":null,"autoplay":true})"},
+      {{0.3, 0, false, "0.2.0", false},
+       R"({"volume":0.3,"sidebar_width":0,"sidebar_visible":false,"dismissed_update_version":"0.2.0","autoplay":false})"},
       {{0.0, 4294967295u, true, "v\"1\"\\é"},
-       R"({"volume":0.0,"sidebar_width":4294967295,"sidebar_visible":true,"dismissed_update_version":"v\"1\"\\é"})"},
+       R"({"volume":0.0,"sidebar_width":4294967295,"sidebar_visible":true,"dismissed_update_version":"v\"1\"\\é","autoplay":true})"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(to_json(row.settings), row.text);
@@ -104,7 +120,7 @@ TEST(SettingsTextTest, AVolumeThatIsNotFiniteIsWrittenAsNullAndReadAsTheDefault)
     const auto text = to_json(saved);
     EXPECT_EQ(
         text,
-        R"({"volume":null,"sidebar_width":300,"sidebar_visible":false,"dismissed_update_version":"0.2.0"})");
+        R"({"volume":null,"sidebar_width":300,"sidebar_visible":false,"dismissed_update_version":"0.2.0","autoplay":true})");
     auto back = parse_settings(text);
     ASSERT_TRUE(back) << back.error().chain();
     // Only the volume falls back; the rest of the file survives.

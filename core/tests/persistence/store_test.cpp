@@ -191,7 +191,8 @@ TEST(StoreTest, ABrokenDirectoryIsLoggedAndLosesNothing) {
     EXPECT_TRUE(fs::is_directory(home.file("state.json") / "keep"));
     // The written temporary file stays for the next save to overwrite.
     EXPECT_EQ(home.read("state.json.tmp"),
-              R"({"queue_ids":[1],"current_index":0,"current_track_id":1,"pos_ms":0})");
+              R"({"queue_ids":[1],"current_index":0,"current_track_id":1,"pos_ms":0,)"
+              R"("unshuffled":null,"repeat":"off","autoplay_from":null})");
   }
   {
     // The temporary file cannot be written: the target keeps its text.

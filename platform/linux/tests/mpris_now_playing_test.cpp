@@ -93,6 +93,14 @@ TEST_F(MprisTest, PlayerctlSeesTheTrackAndStatus) {
   now_playing->set_playing(false);  // playerctl runs the position on while playing
   EXPECT_EQ(playerctl("status"), "Paused");
   EXPECT_EQ(playerctl("position"), "61.500000");
+  // Shuffle and repeat as the player set them.
+  EXPECT_EQ(playerctl("shuffle"), "Off");
+  EXPECT_EQ(playerctl("loop"), "None");
+  now_playing->set_modes(true, LoopStatus::track);
+  EXPECT_EQ(playerctl("shuffle"), "On");
+  EXPECT_EQ(playerctl("loop"), "Track");
+  now_playing->set_modes(false, LoopStatus::playlist);
+  EXPECT_EQ(playerctl("loop"), "Playlist");
 }
 
 TEST_F(MprisTest, PlayerctlCommandsArriveAsMediaCommands) {
@@ -111,6 +119,10 @@ TEST_F(MprisTest, PlayerctlCommandsArriveAsMediaCommands) {
       {"stop", media_command::stop{}},
       {"position 12", media_command::seekMs{12'000}},
       {"volume 0.4", media_command::setVolume{0.4}},
+      {"shuffle On", media_command::setShuffle{true}},
+      {"loop Track", media_command::setLoop{LoopStatus::track}},
+      {"loop Playlist", media_command::setLoop{LoopStatus::playlist}},
+      {"loop None", media_command::setLoop{LoopStatus::none}},
   };
   for (const auto& row : rows) {
     const auto before = commands->values().size();

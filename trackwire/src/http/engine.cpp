@@ -278,14 +278,16 @@ struct Engine::State {
     if (t.idle_expired || result == CURLE_OPERATION_TIMEDOUT) return tolvena::ErrorKind::timeout;
     // The peer's certificate or its chain did not verify against what we
     // trust. OpenSSL may report that as a failed handshake, like a dropped
-    // connection: its verification result tells the two apart.
+    // connection: its verification result tells the two apart. A handshake
+    // that broke off before verifying reads X509_V_ERR_UNSPECIFIED (1);
+    // a certificate that was checked and refused, a real reason (2 and up).
     if (result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_PINNEDPUBKEYNOTMATCH) {
       return tolvena::ErrorKind::tls;
     }
     long verified = 0;
     if (result == CURLE_SSL_CONNECT_ERROR &&
         curl_easy_getinfo(t.easy, CURLINFO_SSL_VERIFYRESULT, &verified) == CURLE_OK &&
-        verified != 0) {
+        verified > 1) {
       return tolvena::ErrorKind::tls;
     }
     return tolvena::ErrorKind::network;

@@ -21,7 +21,6 @@
 namespace tolvena {
 
 class SoundCloud;
-class QueueViewModel;
 class AuthViewModel;
 class StreamViewModel;
 class LikesViewModel;
@@ -32,7 +31,7 @@ class PlaylistViewModel;
 class PlayerViewModel;
 class UpdateViewModel;
 class PlayerBackend;
-class PlaybackRestoreObserver;
+class PlaybackSession;
 
 class Core : public std::enable_shared_from_this<Core> {
  public:
@@ -68,17 +67,12 @@ class Core : public std::enable_shared_from_this<Core> {
   std::shared_ptr<SearchViewModel> search_view_model();
   std::shared_ptr<LibraryViewModel> library_view_model();
   std::shared_ptr<PlaylistViewModel> playlist_view_model(PlaylistKey key);
-  std::shared_ptr<QueueViewModel> queue_view_model();
   std::shared_ptr<PlayerViewModel> player_view_model(std::shared_ptr<PlayerBackend> backend);
   std::shared_ptr<UpdateViewModel> update_view_model();
 
-  // Writes state.json on the calling thread.
-  void save_playback_state(std::vector<std::uint64_t> queue_ids,
-                           std::optional<std::uint32_t> current_index,
-                           std::optional<std::uint64_t> current_track_id, std::uint64_t pos_ms);
-  // Rebuilds the saved queue in the background; `observer` hears of it at
-  // most once, and only when there is something to restore.
-  void restore_playback_state(std::shared_ptr<PlaybackRestoreObserver> observer);
+  // What plays: the queue and the player on `backend` together; it keeps
+  // the queue across restarts (see `PlaybackSession::restore`).
+  std::shared_ptr<PlaybackSession> playback_session(std::shared_ptr<PlayerBackend> backend);
 
  private:
   Core();
@@ -90,8 +84,6 @@ class Core : public std::enable_shared_from_this<Core> {
   // D-Bus and may prompt, and the workers stay free meanwhile.
   asio::awaitable<StoredCredentials> read_credentials(bool clear_expired);
   static asio::awaitable<void> reload_task(std::shared_ptr<Core> self);
-  static asio::awaitable<void> restore_task(std::shared_ptr<Core> self,
-                                            std::shared_ptr<PlaybackRestoreObserver> observer);
 
   Runtime runtime_;
   Runtime keychain_runtime_;  // one thread for the credential store

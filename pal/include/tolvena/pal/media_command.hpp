@@ -6,6 +6,9 @@
 
 namespace tolvena {
 
+// What repeats, in the desktop's terms: nothing, the track, the whole list.
+enum class LoopStatus : std::uint8_t { none, track, playlist };
+
 namespace media_command {
 struct play {
   friend bool operator==(const play&, const play&) = default;
@@ -35,11 +38,20 @@ struct setVolume {
   double volume = 0;
   friend bool operator==(const setVolume&, const setVolume&) = default;
 };
+struct setShuffle {
+  bool on = false;
+  friend bool operator==(const setShuffle&, const setShuffle&) = default;
+};
+struct setLoop {
+  LoopStatus loop = LoopStatus::none;
+  friend bool operator==(const setLoop&, const setLoop&) = default;
+};
 }  // namespace media_command
 
 using MediaCommand =
     std::variant<media_command::play, media_command::pause, media_command::togglePlay,
                  media_command::stop, media_command::next, media_command::previous,
-                 media_command::seekMs, media_command::setVolume>;
+                 media_command::seekMs, media_command::setVolume, media_command::setShuffle,
+                 media_command::setLoop>;
 
 }  // namespace tolvena

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "tolvena/pal/media_command.hpp"
 #include "tolvena/pal/sinks.hpp"
 #include "tolvena/pal/track_info.hpp"
 
@@ -21,6 +22,8 @@ class NowPlayingBackend {
   virtual void set_position_ms(std::uint64_t ms) = 0;
   virtual void set_duration_ms(std::uint64_t ms) = 0;
   virtual void set_volume(double volume) = 0;
+  // Whether the queue is shuffled and what repeats.
+  virtual void set_modes(bool shuffle, LoopStatus loop) = 0;
   // Whether the queue has a playable track after and before the current one,
   // so the desktop's controls can grey out a move that would do nothing.
   virtual void set_queue_moves(bool can_go_next, bool can_go_previous) = 0;

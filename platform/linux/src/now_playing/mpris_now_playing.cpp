@@ -47,6 +47,7 @@ class Mpris final : public MprisNowPlaying, public std::enable_shared_from_this<
   void set_position_ms(std::uint64_t ms) override;
   void set_duration_ms(std::uint64_t ms) override;
   void set_volume(double volume) override;
+  void set_modes(bool shuffle, LoopStatus loop) override;
   void set_queue_moves(bool can_go_next, bool can_go_previous) override;
   void clear_track() override;
   void set_raise_handler(std::function<void()> handler) override;
@@ -291,6 +292,17 @@ bool Mpris::handle_set(const std::string& interface, const std::string& name, GV
     if (!std::isnan(volume)) send(media_command::setVolume{std::clamp(volume, 0.0, 1.0)});
     return true;
   }
+  // The player decides; the property follows what it publishes.
+  if (name == "Shuffle") {
+    send(media_command::setShuffle{g_variant_get_boolean(value) != FALSE});
+    return true;
+  }
+  if (name == "LoopStatus") {
+    auto loop = mpris::loop_status_of(g_variant_get_string(value, nullptr));
+    if (!loop) return false;
+    send(media_command::setLoop{*loop});
+    return true;
+  }
   // Only the normal rate is offered.
   return name == "Rate";
 }
@@ -456,6 +468,15 @@ void Mpris::set_volume(double volume) {
   {
     std::lock_guard lock(mutex_);
     if (!std::isnan(volume)) shown_.volume = std::clamp(volume, 0.0, 1.0);
+  }
+  publish();
+}
+
+void Mpris::set_modes(bool shuffle, LoopStatus loop) {
+  {
+    std::lock_guard lock(mutex_);
+    shown_.shuffle = shuffle;
+    shown_.loop = loop;
   }
   publish();
 }

@@ -77,6 +77,8 @@ const char* introspection_xml() {
     <property name="Rate" type="d" access="readwrite"/>
     <property name="Metadata" type="a{sv}" access="read"/>
     <property name="Volume" type="d" access="readwrite"/>
+    <property name="Shuffle" type="b" access="readwrite"/>
+    <property name="LoopStatus" type="s" access="readwrite"/>
     <property name="Position" type="x" access="read"/>
     <property name="MinimumRate" type="d" access="read"/>
     <property name="MaximumRate" type="d" access="read"/>
@@ -105,10 +107,31 @@ glib::VariantPtr root_property(const std::string& name) {
   return {};
 }
 
+const char* loop_status_name(LoopStatus loop) {
+  switch (loop) {
+    case LoopStatus::track:
+      return "Track";
+    case LoopStatus::playlist:
+      return "Playlist";
+    case LoopStatus::none:
+      break;
+  }
+  return "None";
+}
+
+std::optional<LoopStatus> loop_status_of(const std::string& name) {
+  if (name == "None") return LoopStatus::none;
+  if (name == "Track") return LoopStatus::track;
+  if (name == "Playlist") return LoopStatus::playlist;
+  return std::nullopt;
+}
+
 glib::VariantPtr player_property(const Shown& shown, const std::string& name) {
   if (name == "PlaybackStatus") return sunk(g_variant_new_string(playback_status(shown)));
   if (name == "Metadata") return sunk(metadata(shown));
   if (name == "Volume") return sunk(g_variant_new_double(shown.volume));
+  if (name == "Shuffle") return sunk(g_variant_new_boolean(shown.shuffle));
+  if (name == "LoopStatus") return sunk(g_variant_new_string(loop_status_name(shown.loop)));
   if (name == "Position") {
     // milliseconds to microseconds
     return sunk(g_variant_new_int64(static_cast<gint64>(shown.position_ms) * 1000));
@@ -134,8 +157,9 @@ glib::VariantPtr player_property(const Shown& shown, const std::string& name) {
 const std::vector<std::string>& announced_player_properties() {
   // Never destroyed: the bus thread may still announce while the process exits.
   static const auto* names = new std::vector<std::string>{
-      "PlaybackStatus", "Metadata",      "Volume",  "Rate",     "MinimumRate", "MaximumRate",
-      "CanGoNext",      "CanGoPrevious", "CanPlay", "CanPause", "CanSeek",     "CanControl"};
+      "PlaybackStatus", "Metadata",    "Volume",      "Shuffle",   "LoopStatus",
+      "Rate",           "MinimumRate", "MaximumRate", "CanGoNext", "CanGoPrevious",
+      "CanPlay",        "CanPause",    "CanSeek",     "CanControl"};
   return *names;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "glib/glib_types.hpp"
+#include "tolvena/pal/media_command.hpp"
 #include "tolvena/pal/track_info.hpp"
 
 namespace tolvena::platform::mpris {
@@ -29,6 +30,8 @@ struct Shown {
   std::uint64_t duration_ms = 0;
   bool playing = false;
   double volume = 1.0;
+  bool shuffle = false;
+  LoopStatus loop = LoopStatus::none;
   bool can_go_next = false;
   bool can_go_previous = false;
   std::optional<std::filesystem::path> artwork_file;
@@ -38,6 +41,10 @@ const char* introspection_xml();
 
 // The object path that names a track in `mpris:trackid`.
 std::string track_object_path(std::uint64_t track_id);
+
+// The names of MPRIS's LoopStatus values, and the value a name gives.
+const char* loop_status_name(LoopStatus loop);
+std::optional<LoopStatus> loop_status_of(const std::string& name);
 
 // A property of either interface; nothing for an unknown name.
 glib::VariantPtr root_property(const std::string& name);

@@ -159,4 +159,10 @@ class Catalogue {
 
 Catalogue generate_catalogue(std::uint64_t seed, const CatalogueSize& size);
 
+// Whether "/tracks/{id}/related" names any track for `track`: every seventh
+// track has none, as many of the service's tracks have none.
+inline bool has_related(const Track& track) {
+  return track.id % 7 != 0;
+}
+
 }  // namespace tolvena::standin

@@ -90,6 +90,9 @@ class SoundCloud {
       std::vector<std::uint64_t> ids);
   // A 404 becomes "get_track: invalid id".
   asio::awaitable<Result<Track>> get_track(std::uint64_t id);
+  // Tracks like this one, which the service's own player goes on with when
+  // a queue runs out; often none.
+  asio::awaitable<Result<std::vector<Track>>> related_tracks(std::uint64_t id);
   // The search's tracks: the first page for `query`, or the page at `next_path`.
   asio::awaitable<Result<TrackPage>> search_page(std::string query,
                                                  std::optional<std::string> next_path);

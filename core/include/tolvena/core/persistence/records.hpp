@@ -15,10 +15,16 @@
 namespace tolvena::persistence {
 
 struct State {
-  std::vector<std::uint64_t> queue_ids;  // in queue order
+  std::vector<std::uint64_t> queue_ids;  // in play order; a track queued twice is there twice
   std::optional<std::uint64_t> current_index;
   std::optional<std::uint64_t> current_track_id;
   std::uint64_t pos_ms = 0;
+  // While shuffled: the order shuffle off returns to, as positions in
+  // `queue_ids`. Nothing when not shuffled.
+  std::optional<std::vector<std::uint64_t>> unshuffled;
+  std::string repeat = "off";  // "off", "all" or "one"; anything else reads as "off"
+  // The first position autoplay added; nothing when it added none.
+  std::optional<std::uint64_t> autoplay_from;
   friend bool operator==(const State&, const State&) = default;
 };
 
@@ -27,6 +33,7 @@ struct Settings {
   std::uint32_t sidebar_width = 240;
   bool sidebar_visible = true;
   std::optional<std::string> dismissed_update_version;
+  bool autoplay = true;  // related tracks follow when the queue runs out
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 

@@ -86,6 +86,7 @@ class SilentNowPlaying : public NowPlayingBackend {
   void set_position_ms(std::uint64_t) override {}
   void set_duration_ms(std::uint64_t) override {}
   void set_volume(double) override {}
+  void set_modes(bool, LoopStatus) override {}
   void set_queue_moves(bool, bool) override {}
   void clear_track() override {}
 

@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls
+import Tolvena
+
+// What can be done with one row of the queue: play it, move it, take it out.
+Menu {
+    id: menu
+
+    property var entry: ({})
+    readonly property bool isCurrent: !!entry && entry.section === "Now playing"
+
+    function show(e) { entry = e; popup() }
+
+    MenuAction {
+        objectName: "playEntry"
+        text: "Play"
+        onTriggered: App.playback.playEntry(menu.entry.entryKey)
+    }
+    MenuAction {
+        objectName: "moveEntryUp"
+        text: "Move up"
+        shortcutText: "Alt+Up"
+        onTriggered: App.playback.moveEntryBy(menu.entry.entryKey, -1)
+    }
+    MenuAction {
+        objectName: "moveEntryDown"
+        text: "Move down"
+        shortcutText: "Alt+Down"
+        onTriggered: App.playback.moveEntryBy(menu.entry.entryKey, 1)
+    }
+    MenuAction {
+        objectName: "removeEntry"
+        text: "Remove from queue"
+        shortcutText: "Delete"
+        visible: !menu.isCurrent
+        onTriggered: App.playback.removeEntry(menu.entry.entryKey)
+    }
+}
