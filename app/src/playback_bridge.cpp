@@ -255,12 +255,14 @@ void PlaybackBridge::set_player(PlayerState p) {
     Q_EMIT currentChanged();
   }
   if (playing) Q_EMIT playingChanged();
+  // The length before the position: a slider told a position past its old
+  // end would clamp it and take that for a seek.
+  if (dur) Q_EMIT durMsChanged();
   if (pos && position_shown_) {
     Q_EMIT posMsChanged();
   } else if (pos) {
     position_held_ = true;
   }
-  if (dur) Q_EMIT durMsChanged();
   if (vol) Q_EMIT volumeChanged();
 }
 

@@ -346,6 +346,7 @@ KEYSYMS = {
     "Return": 0xff0d, "Tab": 0xff09, "Escape": 0xff1b, "space": 0x20, "BackSpace": 0xff08,
     "Left": 0xff51, "Up": 0xff52, "Right": 0xff53, "Down": 0xff54, "Home": 0xff50,
     "End": 0xff57, "Control_L": 0xffe3, "Shift_L": 0xffe1, "Alt_L": 0xffe9,
+    "Delete": 0xffff, "Menu": 0xff67, "F10": 0xffc7,
 }
 
 
@@ -380,6 +381,17 @@ def click_at(x, y, button=1):
 
 def move_pointer(x, y):
     pyatspi.Registry.generateMouseEvent(int(x), int(y), "abs")
+
+
+def drag(x0, y0, x1, y1, steps=8):
+    """The first button pressed at one point, moved in steps, let go at another."""
+    move_pointer(x0, y0)
+    pyatspi.Registry.generateMouseEvent(int(x0), int(y0), "b1p")
+    for i in range(1, steps + 1):
+        time.sleep(0.03)
+        move_pointer(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps)
+    time.sleep(0.05)
+    pyatspi.Registry.generateMouseEvent(int(x1), int(y1), "b1r")
 
 
 # ---------------------------------------------------------------- AT-SPI

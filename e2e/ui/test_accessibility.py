@@ -116,8 +116,9 @@ class Accessibility(h.UiCase):
             app.go("Queue")
             app.list_rows("Queue")
             press(app.button("Clear queue"))
-            app.wait("label", "Queue is empty.\nPick a track to start playback.",
-                     what="the queue to be empty")
+            # The playing track stays; the rest can come back.
+            app.wait("push button", "Undo", what="the offer to undo the clear")
+            wait_for(lambda: len(app.list_rows("Queue")) == 1, "only the playing track to stay")
 
         with self.subTest(button="Don't remind me about this version"):
             press(app.button("Don't remind me about this version"))

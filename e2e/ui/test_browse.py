@@ -48,8 +48,10 @@ class Browse(h.UiCase):
                          "only the playing row reports the selected state")
 
         app.go("Queue")
-        queue = app.list_rows("Queue", minimum=len(names))
-        self.assertEqual([r.name for r in queue][:len(names)], names,
+        # Headings take room: as many rows as the queue screen shows.
+        queue = app.list_rows("Queue", minimum=6)
+        shown = min(len(queue), len(names))
+        self.assertEqual([r.name for r in queue][:shown], names[:shown],
                          "the queue is not the stream from its first row")
         self.assertTrue(h.is_selected(queue[2]), "the queue does not mark the third row playing")
         for name in ("Previous", "Next"):
@@ -259,8 +261,9 @@ class Browse(h.UiCase):
         wait_for(playing_as(names[pick]), f"MPRIS to report Playing {names[pick]!r}",
                  on_fail=app.log_tail)
         app.go("Queue")
-        queue = app.list_rows("Queue", minimum=len(names))
-        self.assertEqual([r.name for r in queue][:len(names)], names,
+        queue = app.list_rows("Queue", minimum=min(len(names), 6))
+        shown = min(len(queue), len(names))
+        self.assertEqual([r.name for r in queue][:shown], names[:shown],
                          "the queue is not the search results")
         self.assertTrue(h.is_selected(queue[pick]))
 
