@@ -122,6 +122,39 @@ INSTANTIATE_TEST_SUITE_P(Formats, PlaysToEndTest, ::testing::Values("short.mp3",
                                                                                : "AacHls";
                          });
 
+// A queue moves on the moment a track ends: the next item, loaded from the
+// end-of-stream report itself, says it plays like any other.
+TEST_F(GStreamerBackendTest, AnItemLoadedAsTheLastOneEndsReportsPlaying) {
+  class AdvanceAtEnd final : public PlayerEventSink {
+   public:
+    AdvanceAtEnd(std::shared_ptr<EventRecorder> events, std::function<void()> advance)
+        : events_(std::move(events)), advance_(std::move(advance)) {}
+    void on_event(PlayerEvent event) override {
+      const bool ended = std::holds_alternative<player_event::endOfStream>(event);
+      events_->on_event(std::move(event));
+      if (ended) advance_();
+    }
+
+   private:
+    std::shared_ptr<EventRecorder> events_;
+    std::function<void()> advance_;
+  };
+  const auto next = server.url("long.mp3");
+  backend->attach(std::make_shared<AdvanceAtEnd>(
+      events, [this, next] { backend->load_and_play(track(8), next, 0); }));
+  backend->load_and_play(track(7), server.url("short.mp3"), 0);
+  ASSERT_TRUE(events->wait_for(
+      [](const auto& es) {
+        const auto second =
+            first<player_event::trackChanged>(es, [](auto& t) { return t.track.id == 8; });
+        return second != std::string::npos &&
+               first<player_event::stateChanged>(
+                   es, [](auto& s) { return s.playing; }, second) != std::string::npos;
+      },
+      20s))
+      << "the item after the end never said it plays";
+}
+
 TEST_F(GStreamerBackendTest, PrepareStaysPausedAtThePosition) {
   backend->prepare(track(3), server.url("long.mp3"), 30'000);
   ASSERT_TRUE(events->wait_for_any(is<player_event::position>));

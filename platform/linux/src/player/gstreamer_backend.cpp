@@ -508,6 +508,10 @@ void GstPlayer::on_eos() {
   item_.at_eos = true;
   item_.want_playing = false;
   emit(player_event::endOfStream{});
+  // Not playing from here on, whatever the pipeline says next: an item
+  // loaded at once (a queue moving on) must report its own start, which the
+  // pause of this one, never posted, would otherwise have made look unchanged.
+  report_playing(false);
   // Rest at the end, paused, like a player whose item ran out.
   apply_target_state();
 }
