@@ -61,7 +61,8 @@ QString PlaybackBridge::repeat() const {
 }
 
 void PlaybackBridge::dispatch(PlaybackCmd cmd) {
-  bridge_.with_vm([cmd = std::move(cmd)](PlaybackSession& s) mutable { s.dispatch(std::move(cmd)); });
+  bridge_.with_vm(
+      [cmd = std::move(cmd)](PlaybackSession& s) mutable { s.dispatch(std::move(cmd)); });
 }
 
 void PlaybackBridge::control(PlayerCmd cmd) {
@@ -221,8 +222,8 @@ void PlaybackBridge::store(PlaybackState s) {
   if ((scrubbing_ || in_tail) && drag_pos_ms_) s.player.posMs = *drag_pos_ms_;
   const bool queue = s.queue != state_.queue || s.hasNext != state_.hasNext ||
                      s.hasPrevious != state_.hasPrevious || s.canUndoClear != state_.canUndoClear;
-  const bool modes = s.shuffle != state_.shuffle || s.repeat != state_.repeat ||
-                     s.autoplay != state_.autoplay;
+  const bool modes =
+      s.shuffle != state_.shuffle || s.repeat != state_.repeat || s.autoplay != state_.autoplay;
   PlayerState p = s.player;
   state_.queue = s.queue;
   state_.shuffle = s.shuffle;

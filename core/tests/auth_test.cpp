@@ -1,5 +1,7 @@
 // The auth view model and the playback-state restore, against an HTTPS server
 // playing the service and the in-memory secret store.
+#include "tolvena/core/viewmodel/auth.hpp"
+
 #include <gtest/gtest.h>
 
 #include <future>
@@ -8,7 +10,6 @@
 #include "service_fixture.hpp"
 #include "service_samples.hpp"
 #include "tolvena/core/persistence/store.hpp"
-#include "tolvena/core/viewmodel/auth.hpp"
 #include "tolvena/testing/log_capture.hpp"
 
 namespace tolvena::testing {

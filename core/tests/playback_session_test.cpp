@@ -154,12 +154,24 @@ TEST_F(PlaybackSessionTest, FailuresMoveOnAndAQueueThatFailsThroughStops) {
   EXPECT_EQ(loaded(), (std::vector<std::uint64_t>{4}));
   EXPECT_EQ(current_id(), 3u);
 
+  // A track the person chose that fails is shown, and the queue stays on it.
+  const auto errors = session->snapshot().player.errorSeq;
+  session->dispatch(cmd::playEntry{session->snapshot().queue.order[1]});
+  ASSERT_TRUE(wait_until([&] { return session->snapshot().player.errorSeq > errors; }));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(current_id(), 1u);
+  EXPECT_EQ(requests("/media/2/0/progressive"), 1u) << "a failed choice moved on";
+
   // Repeating everything, a queue whose tracks all fail goes round once and stops.
   session->dispatch(cmd::setRepeat{Repeat::all});
-  session->dispatch(cmd::playEntry{session->snapshot().queue.order[1]});
-  ASSERT_TRUE(wait_until([&] { return requests("/media/1/0/progressive") == 2; }));
+  session->dispatch(cmd::playEntry{session->snapshot().queue.order[0]});  // 4 plays
+  ASSERT_TRUE(loads_reach(2));
+  serve_track(4, 403);  // and now nothing resolves at all
+  const auto before = requests("/media/1/0/progressive");
+  end_track();
+  ASSERT_TRUE(wait_until([&] { return requests("/media/4/0/progressive") == 2; }));
   std::this_thread::sleep_for(500ms);
-  EXPECT_LE(requests("/media/1/0/progressive"), 3u) << "it went round and round";
+  EXPECT_EQ(requests("/media/1/0/progressive"), before + 2) << "once round, then it stops";
 }
 
 TEST_F(PlaybackSessionTest, RepeatOneStartsTheTrackAgainAndRepeatAllWraps) {
@@ -225,6 +237,35 @@ TEST_F(PlaybackSessionTest, AutoplayGoesOnWithRelatedTracksAndGivesUpQuietly) {
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(requests("/tracks/2/related"), 1u) << "asked again after autoplay gave up";
   EXPECT_EQ(session->snapshot().player.errorSeq, 0u);
+}
+
+TEST_F(PlaybackSessionTest, NearATracksEndTheNextIsResolvedAheadOnce) {
+  for (auto id : {1, 2}) serve_track(id);
+  create();
+  session->dispatch(cmd::playTracks{list({info(1), info(2)}), 1});
+  ASSERT_TRUE(loads_reach(1));
+  backend->emit(player_event::stateChanged{true});
+  backend->emit(player_event::duration{200'000});
+  backend->emit(player_event::position{100'000});  // far from the end
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(requests("/tracks/2"), 0u);
+  backend->emit(player_event::position{175'000});
+  backend->emit(player_event::position{176'000});
+  ASSERT_TRUE(wait_until([&] { return requests("/media/2/0/progressive") == 1; }));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(requests("/tracks/2"), 1u) << "fetched ahead more than once";
+  backend->emit(player_event::endOfStream{});
+  ASSERT_TRUE(loads_reach(2));
+  EXPECT_EQ(requests("/media/2/0/progressive"), 1u) << "resolved again at the advance";
+
+  // The same list again: its first entry has the same key as before, and
+  // its end is looked ahead to all the same.
+  session->dispatch(cmd::playTracks{list({info(1), info(2)}), 1});
+  ASSERT_TRUE(loads_reach(3));
+  backend->emit(player_event::stateChanged{true});
+  backend->emit(player_event::duration{200'000});
+  backend->emit(player_event::position{175'000});
+  ASSERT_TRUE(wait_until([&] { return requests("/media/2/0/progressive") == 2; }));
 }
 
 TEST_F(PlaybackSessionTest, NearTheLastTracksEndRelatedTracksAreFetchedAndResolvedAhead) {

@@ -10,8 +10,7 @@ std::vector<std::uint32_t> keys_of(const EntryKeys& order) {
   return std::vector<std::uint32_t>(order.begin(), order.end());
 }
 
-std::optional<std::uint32_t> position_of(std::span<const std::uint32_t> order,
-                                         std::uint32_t key) {
+std::optional<std::uint32_t> position_of(std::span<const std::uint32_t> order, std::uint32_t key) {
   auto it = std::find(order.begin(), order.end(), key);
   if (it == order.end()) return std::nullopt;
   return static_cast<std::uint32_t>(it - order.begin());
@@ -95,8 +94,7 @@ void PlayQueue::add(std::span<const TrackInfo> tracks) {
   std::iota(added.begin(), added.end(), first);
   // After the person's last track and never before the one playing (which
   // may be one of autoplay's).
-  const std::uint32_t at =
-      std::max(view_.autoplayFrom, view_.current ? *view_.current + 1 : 0u);
+  const std::uint32_t at = std::max(view_.autoplayFrom, view_.current ? *view_.current + 1 : 0u);
   const auto autoplay_after = static_cast<std::uint32_t>(view_.order.size()) - at;
   auto order = keys_of(view_.order);
   order.insert(order.begin() + at, added.begin(), added.end());
@@ -204,8 +202,7 @@ void PlayQueue::set_shuffle(bool on, std::mt19937_64& random) {
   const auto current = current_key();
   if (on) {
     unshuffled_ = keys_of(view_.order);
-    std::vector<std::uint32_t> mine(view_.order.begin(),
-                                    view_.order.begin() + view_.autoplayFrom);
+    std::vector<std::uint32_t> mine(view_.order.begin(), view_.order.begin() + view_.autoplayFrom);
     const bool current_is_mine = current && view_.current < view_.autoplayFrom;
     if (current_is_mine) std::erase(mine, *current);
     std::shuffle(mine.begin(), mine.end(), random);

@@ -65,21 +65,21 @@ std::optional<PlayQueue::Saved> rebuild_queue(const persistence::State& saved,
     if (saved_index && out.entries[*saved_index].id == *saved.current_track_id) {
       out.current = saved_index;
     } else {
-      auto it = std::find_if(out.entries.begin(), out.entries.end(), [&](const TrackInfo& t) {
-        return t.id == *saved.current_track_id;
-      });
-      if (it != out.entries.end()) out.current = static_cast<std::uint32_t>(it - out.entries.begin());
+      auto it = std::find_if(out.entries.begin(), out.entries.end(),
+                             [&](const TrackInfo& t) { return t.id == *saved.current_track_id; });
+      if (it != out.entries.end())
+        out.current = static_cast<std::uint32_t>(it - out.entries.begin());
     }
   }
   if (!out.current) out.current = saved_index;
 
   out.autoplayFrom = static_cast<std::uint32_t>(out.entries.size());
   if (saved.autoplay_from) {
-    out.autoplayFrom = static_cast<std::uint32_t>(std::count_if(
-        moved.begin(),
-        moved.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(*saved.autoplay_from,
-                                                                            moved.size())),
-        [](const auto& m) { return m.has_value(); }));
+    out.autoplayFrom = static_cast<std::uint32_t>(
+        std::count_if(moved.begin(),
+                      moved.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(
+                                          *saved.autoplay_from, moved.size())),
+                      [](const auto& m) { return m.has_value(); }));
   }
   if (saved.unshuffled) {
     out.shuffled = true;

@@ -62,8 +62,8 @@ PlaybackSession::PlaybackSession(std::shared_ptr<Core> core,
 
 bool PlaybackSession::autoplay_ready_locked() const {
   auto key = queue_.current_key();
-  return autoplay_ && !autoplay_stopped_ && !related_in_flight_ &&
-         queue_.repeat() == Repeat::off && key && related_for_ != key;
+  return autoplay_ && !autoplay_stopped_ && !related_in_flight_ && queue_.repeat() == Repeat::off &&
+         key && related_for_ != key;
 }
 
 void PlaybackSession::refresh_locked() {
@@ -82,6 +82,10 @@ void PlaybackSession::refresh_locked() {
 
 void PlaybackSession::start(const std::optional<Start>& start) {
   if (!start) return;
+  {
+    std::lock_guard lock(mutex_);
+    ++starts_;
+  }
   if (start->by_person) {
     player_->play_track_id(start->track_id);
   } else {
@@ -100,72 +104,71 @@ void PlaybackSession::dispatch(PlaybackCmd cmd) {
     auto start_current = [&](bool by_person) {
       if (auto t = queue_.current_track()) starting = Start{t->id, by_person};
     };
-    std::visit(
-        Overloaded{
-            [&](playback_cmd::playTracks& c) {
-              std::uint32_t index = 0;
-              for (std::uint32_t i = 0; i < c.tracks.size(); ++i) {
-                if (c.tracks[i].id == c.trackId) {
-                  index = i;
-                  break;
-                }
-              }
-              queue_.replace(std::move(c.tracks), index, random_);
-              ++generation_;
-              related_for_.reset();
-              related_in_flight_ = false;
-              advance_on_related_ = false;
-              empty_related_ = 0;
-              autoplay_stopped_ = false;
-              failures_in_a_row_ = 0;
-              start_current(true);
-            },
-            [&](playback_cmd::playEntry& c) {
-              const auto& order = queue_.view().order;
-              auto it = std::find(order.begin(), order.end(), c.key);
-              if (it == order.end() ||
-                  !queue_.jump(static_cast<std::uint32_t>(it - order.begin()))) {
-                changed = false;
-                return;
-              }
-              start_current(true);
-            },
-            [&](playback_cmd::next&) {
-              if (auto pos = queue_.next_position(false)) {
-                queue_.jump(*pos);
-                start_current(true);
-              } else if (autoplay_ready_locked()) {
-                related_for_ = queue_.current_key();
-                related_in_flight_ = true;
-                ask = queue_.current_track()->id;
-                generation = generation_;
-              } else {
-                changed = false;
-              }
-            },
-            [&](playback_cmd::previous&) {
-              auto pos = queue_.previous_position();
-              if (!pos) {
-                changed = false;
-                return;
-              }
-              queue_.jump(*pos);
-              start_current(true);
-            },
-            [&](playback_cmd::playNext& c) { queue_.play_next(*c.tracks); },
-            [&](playback_cmd::addToQueue& c) { queue_.add(*c.tracks); },
-            [&](playback_cmd::remove& c) { changed = queue_.remove(c.key); },
-            [&](playback_cmd::move& c) { changed = queue_.move(c.key, c.position); },
-            [&](playback_cmd::clear&) { queue_.clear(); },
-            [&](playback_cmd::undoClear&) { changed = queue_.undo_clear(); },
-            [&](playback_cmd::setShuffle& c) { queue_.set_shuffle(c.on, random_); },
-            [&](playback_cmd::setRepeat& c) { queue_.set_repeat(c.repeat); },
-            [&](playback_cmd::setAutoplay& c) {
-              autoplay_switched = autoplay_ != c.on;
-              autoplay_ = c.on;
-            },
-        },
-        cmd);
+    std::visit(Overloaded{
+                   [&](playback_cmd::playTracks& c) {
+                     std::uint32_t index = 0;
+                     for (std::uint32_t i = 0; i < c.tracks.size(); ++i) {
+                       if (c.tracks[i].id == c.trackId) {
+                         index = i;
+                         break;
+                       }
+                     }
+                     queue_.replace(std::move(c.tracks), index, random_);
+                     ++generation_;
+                     related_for_.reset();
+                     related_in_flight_ = false;
+                     advance_on_related_ = false;
+                     empty_related_ = 0;
+                     autoplay_stopped_ = false;
+                     failures_in_a_row_ = 0;
+                     start_current(true);
+                   },
+                   [&](playback_cmd::playEntry& c) {
+                     const auto& order = queue_.view().order;
+                     auto it = std::find(order.begin(), order.end(), c.key);
+                     if (it == order.end() ||
+                         !queue_.jump(static_cast<std::uint32_t>(it - order.begin()))) {
+                       changed = false;
+                       return;
+                     }
+                     start_current(true);
+                   },
+                   [&](playback_cmd::next&) {
+                     if (auto pos = queue_.next_position(false)) {
+                       queue_.jump(*pos);
+                       start_current(true);
+                     } else if (autoplay_ready_locked()) {
+                       related_for_ = queue_.current_key();
+                       related_in_flight_ = true;
+                       ask = queue_.current_track()->id;
+                       generation = generation_;
+                     } else {
+                       changed = false;
+                     }
+                   },
+                   [&](playback_cmd::previous&) {
+                     auto pos = queue_.previous_position();
+                     if (!pos) {
+                       changed = false;
+                       return;
+                     }
+                     queue_.jump(*pos);
+                     start_current(true);
+                   },
+                   [&](playback_cmd::playNext& c) { queue_.play_next(*c.tracks); },
+                   [&](playback_cmd::addToQueue& c) { queue_.add(*c.tracks); },
+                   [&](playback_cmd::remove& c) { changed = queue_.remove(c.key); },
+                   [&](playback_cmd::move& c) { changed = queue_.move(c.key, c.position); },
+                   [&](playback_cmd::clear&) { queue_.clear(); },
+                   [&](playback_cmd::undoClear&) { changed = queue_.undo_clear(); },
+                   [&](playback_cmd::setShuffle& c) { queue_.set_shuffle(c.on, random_); },
+                   [&](playback_cmd::setRepeat& c) { queue_.set_repeat(c.repeat); },
+                   [&](playback_cmd::setAutoplay& c) {
+                     autoplay_switched = autoplay_ != c.on;
+                     autoplay_ = c.on;
+                   },
+               },
+               cmd);
     if (changed) refresh_locked();
   }
   if (!changed) return;
@@ -208,8 +211,8 @@ void PlaybackSession::on_player_state(const PlayerState& player) {
     if (key && track && player.current && player.current->id == track->id && player.playing &&
         player.durMs > 0 &&
         player.posMs + static_cast<std::uint64_t>(kLookAhead.count()) >= player.durMs &&
-        looked_ahead_for_ != key) {
-      looked_ahead_for_ = key;
+        looked_ahead_at_ != starts_) {
+      looked_ahead_at_ = starts_;
       ahead = true;
     }
     update([&](PlaybackState& s) { s.player = player; });
@@ -217,15 +220,14 @@ void PlaybackSession::on_player_state(const PlayerState& player) {
   publish();
   if (!ended && !failed && !ahead) return;
   // Never from inside the player's own delivery: what follows commands it.
-  asio::post(core()->runtime().executor(),
-             [weak = weak_from_this(), ended, failed, ahead] {
-               auto self = weak.lock();
-               if (!self) return;
-               // A track that ended and the start after it failing are two steps.
-               if (ended) self->advance(true);
-               if (failed) self->advance(false);
-               if (ahead) self->look_ahead();
-             });
+  asio::post(core()->runtime().executor(), [weak = weak_from_this(), ended, failed, ahead] {
+    auto self = weak.lock();
+    if (!self) return;
+    // A track that ended and the start after it failing are two steps.
+    if (ended) self->advance(true);
+    if (failed) self->advance(false);
+    if (ahead) self->look_ahead();
+  });
 }
 
 void PlaybackSession::advance(bool at_end) {
@@ -258,6 +260,10 @@ void PlaybackSession::advance(bool at_end) {
   }
   publish();
   if (restart) {
+    {
+      std::lock_guard lock(mutex_);
+      ++starts_;  // played again: its end is looked ahead to again
+    }
     player_->dispatch(player_cmd::seek{0});
     player_->dispatch(player_cmd::play{});
   }
@@ -292,9 +298,8 @@ void PlaybackSession::look_ahead() {
 }
 
 asio::awaitable<void> PlaybackSession::related_task(std::shared_ptr<PlaybackSession> self,
-                                                    std::uint64_t generation,
-                                                    std::uint64_t seed_id, bool advance_after,
-                                                    bool by_person) {
+                                                    std::uint64_t generation, std::uint64_t seed_id,
+                                                    bool advance_after, bool by_person) {
   Result<std::vector<Track>> related;
   auto api = co_await self->core()->api();
   if (!api) {
@@ -397,7 +402,13 @@ asio::awaitable<void> PlaybackSession::restore_task(std::shared_ptr<PlaybackSess
     self->refresh_locked();
   }
   self->publish();
-  if (prepare) self->player_->prepare_track_id(*prepare, saved->pos_ms);
+  if (prepare) {
+    {
+      std::lock_guard lock(self->mutex_);
+      ++self->starts_;
+    }
+    self->player_->prepare_track_id(*prepare, saved->pos_ms);
+  }
 }
 
 void PlaybackSession::schedule_save() {

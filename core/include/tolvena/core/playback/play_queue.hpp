@@ -29,8 +29,8 @@ using EntryKeys = Shared<std::vector<std::uint32_t>>;
 
 // What the queue screen and the transport read.
 struct QueueView {
-  TrackList entries;   // by entry key; only ever grows until the queue is replaced
-  EntryKeys order;     // the play order, as entry keys
+  TrackList entries;  // by entry key; only ever grows until the queue is replaced
+  EntryKeys order;    // the play order, as entry keys
   std::optional<std::uint32_t> current;  // a position in `order`
   std::uint32_t autoplayFrom = 0;        // positions from here were added by autoplay
   friend bool operator==(const QueueView&, const QueueView&) = default;
@@ -90,9 +90,9 @@ class PlayQueue {
 
   // The state kept between runs, and the queue made from it again.
   struct Saved {
-    std::vector<TrackInfo> entries;                 // in play order
-    std::vector<std::uint32_t> unshuffled;          // positions of `entries`, when shuffled
-    std::optional<std::uint32_t> current;           // a position in `entries`
+    std::vector<TrackInfo> entries;         // in play order
+    std::vector<std::uint32_t> unshuffled;  // positions of `entries`, when shuffled
+    std::optional<std::uint32_t> current;   // a position in `entries`
     std::uint32_t autoplayFrom = 0;
     bool shuffled = false;
     Repeat repeat = Repeat::off;

@@ -147,11 +147,13 @@ class PlaybackSession : public ViewModelBase<PlaybackState>,
   bool advance_on_related_ = false;
   int empty_related_ = 0;
   bool autoplay_stopped_ = false;
-  // The player's counters already acted on, and the entry whose successor
-  // was fetched ahead.
+  // The player's counters already acted on, how many starts were asked
+  // for, and the start whose successor was fetched ahead: a track played
+  // again, or a new queue's first entry under an old key, looks ahead again.
   std::uint64_t seen_eos_ = 0;
   std::uint64_t seen_errors_ = 0;
-  std::optional<std::uint32_t> looked_ahead_for_;
+  std::uint64_t starts_ = 0;
+  std::uint64_t looked_ahead_at_ = 0;
   std::optional<std::uint32_t> last_current_key_;
   int failures_in_a_row_ = 0;
   bool save_scheduled_ = false;
