@@ -1,5 +1,6 @@
-// Click to first sound, and the gap of an automatic advance with the next
-// track fetched and resolved ahead against one without.
+// Click to first sound, the gap of an automatic advance with the next
+// track fetched and resolved ahead against one without, and the advance into
+// autoplay's related tracks when the queue runs out against that advance.
 //
 // Click to first sound: from `play_track_id` to the GStreamer backend's
 // pipeline playing (its sink has taken the first buffer), against the same
@@ -14,6 +15,7 @@
 // (which keeps time as a sound card would). Its figure includes starting the
 // mpv process, which the in-process playbin floor does not.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 #include <gst/gst.h>
 #include <signal.h>
 #include <spawn.h>
@@ -24,12 +26,15 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "ratio_reporter.hpp"
 #include "service_session.hpp"
+#include "tolvena/core/playback/session.hpp"
 #include "tolvena/core/viewmodel/player.hpp"
 #include "tolvena/platform/gstreamer_backend.hpp"
 
@@ -49,9 +54,12 @@ class PlayingWatch : public PlayerEventSink {
   void on_event(PlayerEvent event) override {
     const auto* state = std::get_if<player_event::stateChanged>(&event);
     const auto* error = std::get_if<player_event::error>(&event);
-    if (state != nullptr || error != nullptr) {
+    const bool ended = std::holds_alternative<player_event::endOfStream>(event);
+    if (state != nullptr || error != nullptr || ended) {
       std::lock_guard lock(mutex_);
-      if (state != nullptr) {
+      if (ended) {
+        ended_at_ = steady_clock::now();
+      } else if (state != nullptr) {
         playing_ = state->playing;
         if (playing_) playing_at_ = steady_clock::now();
       } else {
@@ -69,6 +77,22 @@ class PlayingWatch : public PlayerEventSink {
     if (!ok || failed_) return std::nullopt;
     return playing_at_;
   }
+  // Waits for an end of stream after `since`; nothing after 10 s.
+  std::optional<steady_clock::time_point> wait_end(steady_clock::time_point since) {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, seconds(10), [&] { return ended_at_ && *ended_at_ > since; })) {
+      return std::nullopt;
+    }
+    return ended_at_;
+  }
+  // Waits until playing started after `since`; nothing on failure or after 10 s.
+  std::optional<steady_clock::time_point> wait_started(steady_clock::time_point since) {
+    std::unique_lock lock(mutex_);
+    const bool ok = changed_.wait_for(lock, seconds(10),
+                                      [&] { return (playing_ && playing_at_ > since) || failed_; });
+    if (!ok || failed_) return std::nullopt;
+    return playing_at_;
+  }
 
  private:
   std::shared_ptr<PlayerEventSink> inner_;
@@ -77,6 +101,7 @@ class PlayingWatch : public PlayerEventSink {
   bool playing_ = false;
   bool failed_ = false;
   steady_clock::time_point playing_at_;
+  std::optional<steady_clock::time_point> ended_at_;
 };
 
 struct Fixture {
@@ -152,6 +177,141 @@ void BM_AdvanceAfterPrefetch(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AdvanceAfterPrefetch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
+
+// When the session's track ended and when a track played after it.
+class EndAndStart : public PlaybackObserver {
+ public:
+  void on_state(const PlaybackState& s) override {
+    std::lock_guard lock(mutex_);
+    if (s.player.eosSeq != eos_seq_) {
+      eos_seq_ = s.player.eosSeq;
+      ended_at_ = steady_clock::now();
+      started_at_.reset();
+    }
+    if (ended_at_ && !started_at_ && s.player.playing && s.player.current &&
+        s.player.current->id != ended_id_) {
+      started_at_ = steady_clock::now();
+      changed_.notify_all();
+    }
+    if (s.player.playing && s.player.current && !ended_at_) ended_id_ = s.player.current->id;
+    queued_ = s.queue.order.size();
+    changed_.notify_all();
+  }
+  void reset() {
+    std::lock_guard lock(mutex_);
+    ended_at_.reset();
+    started_at_.reset();
+  }
+  // `done` runs with the lock held.
+  bool wait(const std::function<bool()>& done) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, seconds(15), done);
+  }
+  std::optional<nanoseconds> gap() {
+    if (!wait([&] { return started_at_.has_value(); })) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    return duration_cast<nanoseconds>(*started_at_ - *ended_at_);
+  }
+  // Waits until the queue holds more than `n` entries.
+  bool wait_queued_over(std::size_t n) {
+    return wait([&] { return queued_ > n; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t eos_seq_ = 0;
+  std::uint64_t ended_id_ = 0;
+  std::size_t queued_ = 0;
+  std::optional<steady_clock::time_point> ended_at_, started_at_;
+};
+
+// The queue of one track runs out: its related tracks, asked for and the
+// first resolved ahead near its end, go on. Timed from the end of the last
+// track to the first related one playing.
+void BM_AdvanceIntoAutoplay(benchmark::State& state) {
+  auto& f = fixture();
+  auto backend = platform::GStreamerBackend::create({.audio_sink = kSink});
+  auto session = f.session.core()->playback_session(backend);
+  auto watch = std::make_shared<EndAndStart>();
+  session->subscribe(watch);
+  const auto seed = f.session.admin("GET", "/catalogue")
+                        .at("examples")
+                        .at("with_related")
+                        .to_number<std::uint64_t>();
+  TrackInfo track{.id = seed};
+  for (auto _ : state) {
+    watch->reset();
+    session->dispatch(playback_cmd::playTracks{std::vector{track}, seed});
+    // Playing, with its related tracks queued: the stand-in's tracks are
+    // shorter than the look-ahead, so they are asked for at once.
+    if (!watch->wait_queued_over(1)) {
+      state.SkipWithError("no related tracks were queued");
+      break;
+    }
+    std::this_thread::sleep_for(300ms);  // the first one's address resolved meanwhile
+    const auto dur = session->snapshot().player.durMs;
+    session->control(player_cmd::seek{dur > 400 ? dur - 400 : 0});
+    auto gap = watch->gap();
+    session->control(player_cmd::stop{});
+    if (!gap) {
+      const auto s = session->snapshot();
+      const auto why =
+          fmt::format("autoplay did not go on: queue of {}, at {}, playing {}, eos {}, error {}",
+                      s.queue.order.size(), s.queue.current.value_or(999), s.player.playing,
+                      s.player.eosSeq, s.player.error.value_or("none"));
+      state.SkipWithError(why.c_str());
+      break;
+    }
+    state.SetIterationTime(duration<double>(*gap).count());
+  }
+  backend->attach(nullptr);
+}
+BENCHMARK(BM_AdvanceIntoAutoplay)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+// Today's advance at a track's end, its successor fetched and resolved
+// ahead: the end of stream heard on another thread (as the shell heard it),
+// the next track asked for there, until it plays. The reference for the
+// advance into autoplay.
+void BM_AdvanceAtEndPrefetched(benchmark::State& state) {
+  auto& f = fixture();
+  f.play();
+  const auto next = f.session.admin("GET", "/catalogue")
+                        .at("examples")
+                        .at("with_related")
+                        .to_number<std::uint64_t>();
+  for (auto _ : state) {
+    const auto t = steady_clock::now();
+    f.player->play_track_id(f.track_id);
+    if (!f.watch->wait_started(t)) {
+      state.SkipWithError("the track did not play");
+      break;
+    }
+    f.player->prefetch_track_id(next);
+    std::this_thread::sleep_for(300ms);  // resolved meanwhile
+    const auto dur = f.player->snapshot().durMs;
+    const auto before_end = steady_clock::now();
+    f.player->dispatch(player_cmd::seek{dur > 400 ? dur - 400 : 0});
+    const auto end = f.watch->wait_end(before_end);
+    if (!end) {
+      state.SkipWithError("the track did not end");
+      break;
+    }
+    f.player->advance_to_track_id(next);
+    const auto started = f.watch->wait_started(*end);
+    f.player->dispatch(player_cmd::stop{});
+    f.watch->wait(false);
+    if (!started) {
+      state.SkipWithError("the next track did not play");
+      break;
+    }
+    state.SetIterationTime(duration<double>(*started - *end).count());
+  }
+}
+BENCHMARK(BM_AdvanceAtEndPrefetched)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(20);
 
 // A fresh playbin on `uri` to playing; false when it failed.
 bool play_directly(const std::string& uri) {
@@ -284,5 +444,8 @@ int main(int argc, char** argv) {
         "audio playback",
         "BM_ClickToFirstSound", "BM_MpvFloor", 1.2},
        {"the gap of an automatic advance, next track prefetched, per the same start without",
-        "BM_AdvanceAfterPrefetch", "BM_ClickToFirstSound"}});
+        "BM_AdvanceAfterPrefetch", "BM_ClickToFirstSound"},
+       {"the advance into autoplay (the last track's end to the first related track playing) "
+        "per today's prefetched advance at a track's end",
+        "BM_AdvanceIntoAutoplay", "BM_AdvanceAtEndPrefetched", 1.2}});
 }

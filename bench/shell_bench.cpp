@@ -6,7 +6,9 @@
 //   with the view catching up and with the models alone;
 // - a like toggle with 10,000 likes listed, from dispatch to the row's
 //   dataChanged, against a bare hand-off to the main thread, and the number
-//   of rows it touched.
+//   of rows it touched;
+// - a shuffle of a 10,000-track queue taken in by the queue's list model
+//   (one layout change) against a reset of the same rows.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractListModel>
@@ -15,8 +17,11 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickView>
+#include <algorithm>
 #include <chrono>
+#include <numeric>
 #include <optional>
+#include <random>
 #include <thread>
 
 #include "bridge.hpp"
@@ -200,6 +205,74 @@ void BM_ResetDelivery(benchmark::State& state) {
 }
 BENCHMARK(BM_ResetDelivery)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// The queue of 10,000 in its play order and shuffled, the playing entry in
+// each: what the list model takes in when shuffle is turned on and off.
+struct TwoOrders {
+  TrackList entries;
+  QueueView plain, shuffled;
+  TrackList plain_list, shuffled_list;  // the same rows, for the reset model
+};
+TwoOrders two_orders() {
+  TwoOrders o;
+  o.entries = two_lists().first;
+  std::vector<std::uint32_t> order(kTracks);
+  std::iota(order.begin(), order.end(), 0u);
+  auto mixed = order;
+  std::mt19937_64 random{7};
+  std::shuffle(mixed.begin() + 1, mixed.end(), random);  // the playing entry stays first
+  o.plain = QueueView{o.entries, EntryKeys(order), 0u, kTracks};
+  o.shuffled = QueueView{o.entries, EntryKeys(mixed), 0u, kTracks};
+  o.plain_list = o.entries;
+  std::vector<TrackInfo> rows;
+  for (auto key : mixed) rows.push_back(o.entries[key]);
+  o.shuffled_list = TrackList(std::move(rows));
+  return o;
+}
+
+template <class Take>
+void take_timed(benchmark::State& state, Take take, ListWindow* window) {
+  const auto start = std::chrono::steady_clock::now();
+  take();
+  if (window) window->polish();
+  state.SetIterationTime(
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
+void BM_QueueShuffleTaken(benchmark::State& state) {
+  const auto o = two_orders();
+  TrackFlags flags;
+  TrackListModel model(&flags);
+  model.set_queue(o.plain);
+  std::optional<ListWindow> window;
+  if (state.range(0) != 0) window.emplace(&model);
+  std::size_t resets = 0;
+  QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+  bool flip = false;
+  for (auto _ : state) {
+    flip = !flip;
+    take_timed(
+        state, [&] { model.set_queue(flip ? o.shuffled : o.plain); }, window ? &*window : nullptr);
+  }
+  if (resets != 0) state.SkipWithError("the list model reset on a shuffle");
+}
+BENCHMARK(BM_QueueShuffleTaken)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_QueueShuffleReset(benchmark::State& state) {
+  const auto o = two_orders();
+  ResetModel model;
+  model.set(o.plain_list);
+  std::optional<ListWindow> window;
+  if (state.range(0) != 0) window.emplace(&model);
+  bool flip = false;
+  for (auto _ : state) {
+    flip = !flip;
+    take_timed(
+        state, [&] { model.set(flip ? o.shuffled_list : o.plain_list); },
+        window ? &*window : nullptr);
+  }
+}
+BENCHMARK(BM_QueueShuffleReset)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 // The row keys of a 10,000-track list, made on the publishing thread.
 void BM_RowKeys(benchmark::State& state) {
   auto [base, grown] = two_lists();
@@ -282,6 +355,11 @@ int main(int argc, char** argv) {
         "BM_ResetDelivery/2/manual_time", 0.01},
        {"the same, models alone", "BM_KeyedDelivery/0/manual_time",
         "BM_ResetDelivery/0/manual_time"},
+       {"a shuffled 10,000-track queue taken in by its list model (a layout change), per "
+        "reset, on the main thread with a ListView catching up",
+        "BM_QueueShuffleTaken/1/manual_time", "BM_QueueShuffleReset/1/manual_time"},
+       {"the same, models alone", "BM_QueueShuffleTaken/0/manual_time",
+        "BM_QueueShuffleReset/0/manual_time"},
        {"like toggle, dispatch to the row's dataChanged, per bare main-thread hand-off",
         "BM_LikeToggle/iterations:200/manual_time",
         "BM_MainThreadHandOff/iterations:200/manual_time"}});
