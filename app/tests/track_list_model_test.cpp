@@ -63,6 +63,53 @@ class TrackListModelTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // The queue's rows are its entries: each edit arrives as that edit, a
+  // shuffle as one layout change whose persistent indexes follow their rows,
+  // and the playing row and the headings follow the current entry.
+  void queue_edits_arrive_as_edits_and_a_shuffle_as_a_layout_change() {
+    TrackFlags flags;
+    TrackListModel model(&flags);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const TrackList entries = tracks({10, 20, 30, 40, 50, 10});  // a track queued twice
+    auto view = [&](std::vector<std::uint32_t> order, std::uint32_t current) {
+      const auto n = static_cast<std::uint32_t>(order.size());
+      return QueueView{entries, EntryKeys(std::move(order)), current, n};
+    };
+    model.set_queue(view({0, 1, 2, 3, 4, 5}, 0));
+    QCOMPARE(ids_in(model), (std::vector<std::uint64_t>{10, 20, 30, 40, 50, 10}));
+    QCOMPARE(model.data(model.index(0), TrackListModel::PlayingRole).toBool(), true);
+    // The same track queued again is not the one playing.
+    QCOMPARE(model.data(model.index(5), TrackListModel::PlayingRole).toBool(), false);
+    QCOMPARE(model.data(model.index(1), TrackListModel::SectionRole).toString(),
+             QStringLiteral("Next up"));
+
+    Spies spies(&model);
+    model.set_queue(view({0, 4, 1, 2, 3, 5}, 0));  // one row moved up
+    QCOMPARE(spies.moved.count(), 1);
+    QCOMPARE(spies.reset.count(), 0);
+    QCOMPARE(spies.inserted.count() + spies.removed.count(), 0);
+    model.set_queue(view({0, 4, 1, 3, 5}, 0));  // one taken out
+    QCOMPARE(spies.removed.count(), 1);
+    QCOMPARE(spies.reset.count(), 0);
+    QCOMPARE(ids_in(model), (std::vector<std::uint64_t>{10, 50, 20, 40, 10}));
+
+    const QPersistentModelIndex forty(model.index(3));
+    QSignalSpy layout(&model, &QAbstractItemModel::layoutChanged);
+    model.set_queue(view({0, 3, 5, 1, 4}, 0));  // shuffled
+    QCOMPARE(layout.count(), 1);
+    QCOMPARE(spies.reset.count(), 0);
+    QCOMPARE(forty.row(), 1);
+    QCOMPARE(model.data(forty, TrackListModel::IdRole).toULongLong(), 40u);
+    QCOMPARE(model.data(model.index(2), TrackListModel::EntryKeyRole).toULongLong(), 5u);
+
+    model.set_queue(view({0, 3, 5, 1, 4}, 2));  // another entry plays
+    QCOMPARE(model.data(model.index(2), TrackListModel::PlayingRole).toBool(), true);
+    QCOMPARE(model.data(model.index(0), TrackListModel::SectionRole).toString(),
+             QStringLiteral("Earlier"));
+    QCOMPARE(model.data(model.index(2), TrackListModel::SectionRole).toString(),
+             QStringLiteral("Now playing"));
+  }
+
   // Random edits of random lists: the script always reproduces the target,
   // and the model ends up showing exactly the new list, with the tester
   // checking every signal on the way.

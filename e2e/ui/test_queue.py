@@ -1,7 +1,8 @@
 """Steering the queue in one signed-in window, through AT-SPI and the
 desktop's media controls (playerctl): shuffle and back, repeat one, play
 next and add to queue from a row, a dragged row, clear and undo, and
-autoplay going on with related tracks when the queue runs out."""
+autoplay going on with related tracks when the queue runs out, and a whole
+playlist queued from the sidebar."""
 
 import harness as h
 from harness import press, wait_for
@@ -177,3 +178,26 @@ class Queue(h.UiCase):
         wait_for(lambda: "Autoplay" in self.headings(), "the Autoplay heading in the queue",
                  on_fail=app.log_tail)
         self.assertIsNone(app.player_alert(), "autoplay showed an error")
+
+    def test_a_playlist_from_the_sidebar_goes_to_the_end_of_the_queue(self):
+        app, s = self.app, self.s
+        app.go("Stream")
+        self.play_row("Stream", 0)
+        playlists = [it["playlist"] for it in s.api_all("/me/library/all", app.token)
+                     if it.get("playlist")]
+        for p in playlists:
+            tracks = s.playlist_tracks(p["id"], app.token)
+            if 3 <= len(tracks) <= 60 and all(t is not None for t in tracks):
+                break
+        else:
+            self.fail("no playlist in the library has a few known tracks")
+        row = next(r for r in app.sidebar_rows() if r.name == p["title"])
+        h.click_at(*h.centre(row), button=3)
+        press(app.wait("menu item", "Add to queue", what="the playlist's menu"))
+        ids = [t["id"] for t in tracks]
+        saved = wait_for(lambda: (lambda st: st if st and st["queue_ids"][-len(ids):] == ids
+                                  else None)(h.read_state(app)),
+                         "the playlist's tracks at the end of the saved queue",
+                         on_fail=app.log_tail)
+        self.assertGreater(len(saved["queue_ids"]), len(ids))
+        self.assertEqual(h.now_playing()["status"], "Playing", "queueing stopped the music")
