@@ -76,8 +76,12 @@ TEST(PlaybackSessionConcurrencyTest, CommandsAndPlayerEventsFromManyThreadsKeepT
     seen[key] = true;
   }
   backend->attach(nullptr);
+  // A save still scheduled keeps the session, and so the core, alive on a
+  // worker until its file is written: wait for that before removing the home.
+  std::weak_ptr<Core> alive = core;
   session.reset();
   core.reset();
+  while (!alive.expired()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::filesystem::remove_all(home);
 }
 
