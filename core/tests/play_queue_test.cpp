@@ -1,5 +1,6 @@
 #include "tolvena/core/playback/play_queue.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -16,7 +17,7 @@ TrackList tracks(std::string_view pattern, std::uint64_t first_id = 1) {
   for (char c : pattern) {
     TrackInfo t;
     t.id = first_id++;
-    t.title = "t" + std::to_string(t.id);
+    t.title = fmt::format("t{}", t.id);
     t.drmProtected = c == 'D';
     t.blocked = c == 'B';
     out.push_back(std::move(t));

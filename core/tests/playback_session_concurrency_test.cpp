@@ -2,6 +2,7 @@
 // backend reports on its own: no lock taken the wrong way round (a
 // deadlock would hang the test), no race (under ThreadSanitizer), and a
 // queue that stays whole.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -27,7 +28,7 @@ TEST(PlaybackSessionConcurrencyTest, CommandsAndPlayerEventsFromManyThreadsKeepT
 
   std::vector<TrackInfo> list;
   for (std::uint64_t id = 1; id <= 200; ++id) {
-    list.push_back(TrackInfo{.id = id, .title = "t" + std::to_string(id)});
+    list.push_back(TrackInfo{.id = id, .title = fmt::format("t{}", id)});
   }
   session->dispatch(playback_cmd::playTracks{list, 5});
 

@@ -2,6 +2,7 @@
 // in-memory platform's recording backend: what plays next, on a track's
 // end, a failure, the person's Next and Previous, repeat, autoplay, and the
 // queue kept across a restart.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -22,7 +23,7 @@ using namespace std::chrono_literals;
 namespace cmd = playback_cmd;
 
 TrackInfo info(std::uint64_t id, bool drm = false) {
-  return TrackInfo{.id = id, .title = "t" + std::to_string(id), .drmProtected = drm};
+  return TrackInfo{.id = id, .title = fmt::format("t{}", id), .drmProtected = drm};
 }
 
 TrackList list(std::initializer_list<TrackInfo> tracks) {
@@ -362,7 +363,7 @@ TEST_F(PlaybackSessionTest, ARestoreLeavesAQueueMadeMeanwhileAndNothingRestoresN
 TEST(RebuildQueueTest, ChoosesTheCurrentEntryAndKeepsWhatCameBack) {
   auto tracks = [](std::vector<std::uint64_t> ids) {
     std::map<std::uint64_t, Track> m;
-    for (auto id : ids) m[id] = Track{.id = id, .title = "t" + std::to_string(id)};
+    for (auto id : ids) m[id] = Track{.id = id, .title = fmt::format("t{}", id)};
     return m;
   };
   struct Row {
