@@ -178,97 +178,6 @@ void BM_AdvanceAfterPrefetch(benchmark::State& state) {
 }
 BENCHMARK(BM_AdvanceAfterPrefetch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
-// When the session's track ended and when a track played after it.
-class EndAndStart : public PlaybackObserver {
- public:
-  void on_state(const PlaybackState& s) override {
-    std::lock_guard lock(mutex_);
-    if (s.player.eosSeq != eos_seq_) {
-      eos_seq_ = s.player.eosSeq;
-      ended_at_ = steady_clock::now();
-      started_at_.reset();
-    }
-    if (ended_at_ && !started_at_ && s.player.playing && s.player.current &&
-        s.player.current->id != ended_id_) {
-      started_at_ = steady_clock::now();
-      changed_.notify_all();
-    }
-    if (s.player.playing && s.player.current && !ended_at_) ended_id_ = s.player.current->id;
-    queued_ = s.queue.order.size();
-    changed_.notify_all();
-  }
-  void reset() {
-    std::lock_guard lock(mutex_);
-    ended_at_.reset();
-    started_at_.reset();
-  }
-  // `done` runs with the lock held.
-  bool wait(const std::function<bool()>& done) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, seconds(15), done);
-  }
-  std::optional<nanoseconds> gap() {
-    if (!wait([&] { return started_at_.has_value(); })) return std::nullopt;
-    std::lock_guard lock(mutex_);
-    return duration_cast<nanoseconds>(*started_at_ - *ended_at_);
-  }
-  // Waits until the queue holds more than `n` entries.
-  bool wait_queued_over(std::size_t n) {
-    return wait([&] { return queued_ > n; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::uint64_t eos_seq_ = 0;
-  std::uint64_t ended_id_ = 0;
-  std::size_t queued_ = 0;
-  std::optional<steady_clock::time_point> ended_at_, started_at_;
-};
-
-// The queue of one track runs out: its related tracks, asked for and the
-// first resolved ahead near its end, go on. Timed from the end of the last
-// track to the first related one playing.
-void BM_AdvanceIntoAutoplay(benchmark::State& state) {
-  auto& f = fixture();
-  auto backend = platform::GStreamerBackend::create({.audio_sink = kSink});
-  auto session = f.session.core()->playback_session(backend);
-  auto watch = std::make_shared<EndAndStart>();
-  session->subscribe(watch);
-  const auto seed = f.session.admin("GET", "/catalogue")
-                        .at("examples")
-                        .at("with_related")
-                        .to_number<std::uint64_t>();
-  TrackInfo track{.id = seed};
-  for (auto _ : state) {
-    watch->reset();
-    session->dispatch(playback_cmd::playTracks{std::vector{track}, seed});
-    // Playing, with its related tracks queued: the stand-in's tracks are
-    // shorter than the look-ahead, so they are asked for at once.
-    if (!watch->wait_queued_over(1)) {
-      state.SkipWithError("no related tracks were queued");
-      break;
-    }
-    std::this_thread::sleep_for(300ms);  // the first one's address resolved meanwhile
-    const auto dur = session->snapshot().player.durMs;
-    session->control(player_cmd::seek{dur > 400 ? dur - 400 : 0});
-    auto gap = watch->gap();
-    session->control(player_cmd::stop{});
-    if (!gap) {
-      const auto s = session->snapshot();
-      const auto why =
-          fmt::format("autoplay did not go on: queue of {}, at {}, playing {}, eos {}, error {}",
-                      s.queue.order.size(), s.queue.current.value_or(999), s.player.playing,
-                      s.player.eosSeq, s.player.error.value_or("none"));
-      state.SkipWithError(why.c_str());
-      break;
-    }
-    state.SetIterationTime(duration<double>(*gap).count());
-  }
-  backend->attach(nullptr);
-}
-BENCHMARK(BM_AdvanceIntoAutoplay)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
-
 // Today's advance at a track's end, its successor fetched and resolved
 // ahead: the end of stream heard on another thread (as the shell heard it),
 // the next track asked for there, until it plays. The reference for the
@@ -302,7 +211,9 @@ void BM_AdvanceAtEndPrefetched(benchmark::State& state) {
     f.player->dispatch(player_cmd::stop{});
     f.watch->wait(false);
     if (!started) {
-      state.SkipWithError("the next track did not play");
+      const auto why = fmt::format("the next track did not play: {}",
+                                   f.player->snapshot().error.value_or("no error"));
+      state.SkipWithError(why.c_str());
       break;
     }
     state.SetIterationTime(duration<double>(*started - *end).count());
@@ -311,7 +222,115 @@ void BM_AdvanceAtEndPrefetched(benchmark::State& state) {
 BENCHMARK(BM_AdvanceAtEndPrefetched)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(20);
+    ->Iterations(40);
+
+// The backend the session plays on, its events watched on their way to the
+// session's player: the advance is timed where the reference times it.
+class WatchedBackend : public PlayerBackend {
+ public:
+  explicit WatchedBackend(std::shared_ptr<PlayerBackend> inner) : inner_(std::move(inner)) {}
+  void attach(std::shared_ptr<PlayerEventSink> sink) override {
+    watch = sink ? std::make_shared<PlayingWatch>(std::move(sink)) : nullptr;
+    inner_->attach(watch);
+  }
+  void load_and_play(TrackInfo track, std::string url, std::uint64_t start_ms) override {
+    inner_->load_and_play(std::move(track), std::move(url), start_ms);
+  }
+  void prepare(TrackInfo track, std::string url, std::uint64_t pos_ms) override {
+    inner_->prepare(std::move(track), std::move(url), pos_ms);
+  }
+  void play() override { inner_->play(); }
+  void pause() override { inner_->pause(); }
+  void toggle() override { inner_->toggle(); }
+  void stop() override { inner_->stop(); }
+  void seek_ms(std::uint64_t ms) override { inner_->seek_ms(ms); }
+  void set_volume(double volume) override { inner_->set_volume(volume); }
+
+  std::shared_ptr<PlayingWatch> watch;
+
+ private:
+  std::shared_ptr<PlayerBackend> inner_;
+};
+
+// Counts the session's queue.
+class QueueLength : public PlaybackObserver {
+ public:
+  void on_state(const PlaybackState& s) override {
+    std::lock_guard lock(mutex_);
+    length_ = s.queue.order.size();
+    changed_.notify_all();
+  }
+  // Waits until the queue holds more than `n` entries.
+  bool wait_over(std::size_t n) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, seconds(15), [&] { return length_ > n; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t length_ = 0;
+};
+
+// The queue of one track runs out: its related tracks, asked for and the
+// first resolved ahead near its end, go on. Timed from the end of the last
+// track to the first related one playing.
+// Waits until the playing track's duration is known.
+bool wait_duration(const PlaybackSession& session) {
+  for (int i = 0; i < 200; ++i) {
+    if (session.snapshot().player.durMs > 0) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+void BM_AdvanceIntoAutoplay(benchmark::State& state) {
+  auto& f = fixture();
+  auto backend =
+      std::make_shared<WatchedBackend>(platform::GStreamerBackend::create({.audio_sink = kSink}));
+  auto session = f.session.core()->playback_session(backend);
+  auto queued = std::make_shared<QueueLength>();
+  session->subscribe(queued);
+  const auto seed = f.session.admin("GET", "/catalogue")
+                        .at("examples")
+                        .at("with_related")
+                        .to_number<std::uint64_t>();
+  TrackInfo track{.id = seed};
+  for (auto _ : state) {
+    const auto t = steady_clock::now();
+    session->dispatch(playback_cmd::playTracks{std::vector{track}, seed});
+    if (!backend->watch->wait_started(t) || !wait_duration(*session)) {
+      state.SkipWithError("the track did not play");
+      break;
+    }
+    // Into the last stretch, where its related tracks are asked for.
+    const auto dur = session->snapshot().player.durMs;
+    session->control(player_cmd::seek{dur > 20'000 ? dur - 20'000 : 0});
+    if (!queued->wait_over(1)) {
+      state.SkipWithError("no related tracks were queued");
+      break;
+    }
+    std::this_thread::sleep_for(300ms);  // the first one's address resolved meanwhile
+    const auto before_end = steady_clock::now();
+    session->control(player_cmd::seek{dur > 400 ? dur - 400 : 0});
+    const auto end = backend->watch->wait_end(before_end);
+    const auto started = end ? backend->watch->wait_started(*end) : std::nullopt;
+    session->control(player_cmd::stop{});
+    backend->watch->wait(false);
+    if (!started) {
+      const auto s = session->snapshot();
+      const auto why =
+          fmt::format("autoplay did not go on: queue of {}, at {}, playing {}, eos {}, error {}",
+                      s.queue.order.size(), s.queue.current.value_or(999), s.player.playing,
+                      s.player.eosSeq, s.player.error.value_or("none"));
+      state.SkipWithError(why.c_str());
+      break;
+    }
+    state.SetIterationTime(duration<double>(*started - *end).count());
+  }
+  backend->attach(nullptr);
+}
+BENCHMARK(BM_AdvanceIntoAutoplay)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 
 // A fresh playbin on `uri` to playing; false when it failed.
 bool play_directly(const std::string& uri) {
