@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Tolvena
 
 // A menu item that takes no room while hidden, shows its keyboard shortcut
-// on the right, and answers the screen reader's Press action.
+// on the right, leaves room for its check box when checkable, and answers
+// the screen reader's Press action.
 MenuItem {
     id: item
 
@@ -23,6 +24,8 @@ MenuItem {
             text: item.text
             color: item.enabled ? Theme.palette.windowText : Theme.secondary
             Layout.fillWidth: true
+            // The check box of a checkable item sits where the text starts.
+            Layout.leftMargin: item.checkable && item.indicator ? item.indicator.width + 8 : 0
         }
         Label {
             visible: item.shortcutText !== ""
