@@ -10,7 +10,7 @@
 
 #include "ratio_reporter.hpp"
 #include "samples.hpp"
-#include "tolvena/core/api/records.hpp"
+#include "tolvena/core/api/service_types.hpp"
 #include "trackwire/models/convert.hpp"
 #include "trackwire/models/json.hpp"
 

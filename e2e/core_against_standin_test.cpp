@@ -102,7 +102,7 @@ class CoreAgainstStandinTest : public ::testing::Test {
     auto auth = core->auth_view_model();
     auth->dispatch(auth_cmd::saveToken{std::string(issued.at("token").as_string()),
                                        std::string(issued.at("expires").as_string()), cookies});
-    ASSERT_TRUE(auth->snapshot().authed);
+    ASSERT_TRUE(wait_until([&] { return auth->snapshot().authed; }));
   }
 
   static std::uint64_t example(const char* kind) {
@@ -291,8 +291,8 @@ TEST_F(CoreAgainstStandinTest, AutoplayGoesOnWithTheServicesRelatedTracks) {
   ASSERT_TRUE(seed_track);
   session->dispatch(playback_cmd::playTracks{std::vector{info_from_track(*seed_track)}, seed});
   ASSERT_TRUE(wait_until([&] { return loaded().size() == 1; }));
-  backend->emit(player_event::stateChanged{true});
-  backend->emit(player_event::endOfStream{});
+  backend->report(player_event::stateChanged{true});
+  backend->report(player_event::endOfStream{});
   ASSERT_TRUE(wait_until([&] { return loaded().size() == 2; }));
   const auto s = session->snapshot();
   EXPECT_GT(s.queue.order.size(), 1u);
@@ -305,8 +305,8 @@ TEST_F(CoreAgainstStandinTest, AutoplayGoesOnWithTheServicesRelatedTracks) {
   ASSERT_TRUE(lonely_track);
   session->dispatch(playback_cmd::playTracks{std::vector{info_from_track(*lonely_track)}, lonely});
   ASSERT_TRUE(wait_until([&] { return loaded().size() == 3; }));
-  backend->emit(player_event::stateChanged{true});
-  backend->emit(player_event::endOfStream{});
+  backend->report(player_event::stateChanged{true});
+  backend->report(player_event::endOfStream{});
   ASSERT_TRUE(wait_until(
       [&] { return api_requests("/tracks/" + std::to_string(lonely) + "/related") == 1; }));
   std::this_thread::sleep_for(300ms);
@@ -337,7 +337,10 @@ TEST_F(CoreAgainstStandinTest, SavesRestoresAndSignsOut) {
   backend->attach(nullptr);
 
   core->auth_view_model()->dispatch(auth_cmd::clearToken{});
-  ASSERT_TRUE(wait_until([&] { return run(*core, core->api()).value() == nullptr; }));
+  ASSERT_TRUE(wait_until([&] {
+    auto api = run(*core, core->api());
+    return !api && api.error().kind() == ErrorKind::signed_out;
+  }));
   auto stream = refreshed(core->stream_view_model(), stream_cmd::refresh{});
   EXPECT_EQ(stream.error, std::nullopt);
   EXPECT_TRUE(stream.tracks.empty());

@@ -8,6 +8,7 @@
 #include "links.hpp"
 #include "tolvena/core/viewmodel/library.hpp"
 #include "tolvena/core/viewmodel/update.hpp"
+#include "tolvena/log.hpp"
 #include "tolvena/pal/factories.hpp"
 
 namespace tolvena::app {
@@ -39,41 +40,29 @@ AppModel::AppModel(Clock& clock, QObject* parent)
       weak_(std::make_shared<WeakMain>(this)),
       core_(Core::create()) {
   // The bridges, in the order stream, search, likes, reposts, library,
-  // auth, playback, update. Those whose view model blocks when made get it
-  // from a background lane, and commands sent before it arrives wait.
+  // auth, playback, update. Playback arrives once the audio system is up;
+  // commands sent before then wait.
   stream_ = std::make_unique<StreamBridge>(&flags_, core_->stream_view_model(), this);
   search_ = std::make_unique<SearchBridge>(&flags_, core_->search_view_model(), this);
   likes_ = std::make_unique<LikesBridge>(&flags_, core_->likes_view_model(), this);
   reposts_ = std::make_unique<RepostsBridge>(&flags_, core_->reposts_view_model(), this);
   library_ = std::make_unique<LibraryBridge>(core_->library_view_model(), this);
-  auth_ = std::make_unique<AuthBridge>(bus_lane_, this);
+  auth_ = std::make_unique<AuthBridge>(core_->auth_view_model(), this);
   playback_ = std::make_unique<PlaybackBridge>(clock_, &flags_, this);
-  update_ = std::make_unique<UpdateBridge>(io_lane_, core_->update_view_model(), this);
-  presence_ = std::make_unique<DesktopPresence>(playback_.get(), bus_lane_, this);
-
-  // Playback does not wait behind the keyring, which may prompt. Once it is
-  // up, it brings the previous run's queue back.
-  io_lane_.run([weak = weak_, core = core_, playback = playback_.get()] {
-    auto backend = make_player_backend();            // starts GStreamer
-    auto session = core->playback_session(backend);  // reads the settings
-    session->restore();
-    weak->post([playback, session, backend] { playback->attach(session, backend); });
-  });
+  update_ = std::make_unique<UpdateBridge>(core_->update_view_model(), this);
   // Now playing: the media controls reach this model through the sink.
   media_sink_ = std::make_shared<MediaSink>(weak_, this);
-  bus_lane_.run([weak = weak_, this] {
-    auto now_playing = make_now_playing();  // connects to the session bus
-    weak->post([this, now_playing] {
-      now_playing->set_raise_handler(
-          [weak = weak_, this] { weak->post([this] { Q_EMIT raiseRequested(); }); });
-      now_playing->attach(media_sink_);
-      presence_->attach_now_playing(now_playing);
-    });
-  });
-  bus_lane_.run([weak = weak_, core = core_, auth = auth_.get()] {
-    auto vm = core->auth_view_model();  // reads the credential store
-    weak->post([auth, vm] { auth->attach(vm); });
-  });
+  auto now_playing = make_now_playing();  // connects to the session bus on its own thread
+  now_playing->set_raise_handler(
+      [weak = weak_, this] { weak->post([this] { Q_EMIT raiseRequested(); }); });
+  now_playing->attach(media_sink_);
+  presence_ = std::make_unique<DesktopPresence>(playback_.get(), std::move(now_playing), this);
+
+  // The previous run's queue comes back once the session is up.
+  core_->open_playback_session(
+      make_player_backend, [weak = weak_, playback = playback_.get()](auto session, auto backend) {
+        weak->post([playback, session, backend] { playback->attach(session, backend); });
+      });
 
   connect(playback_.get(), &PlaybackBridge::failed, this, &AppModel::showTransientError);
   connect(auth_.get(), &AuthBridge::authedChanged, this, &AppModel::on_authed_changed);
@@ -85,10 +74,13 @@ AppModel::AppModel(Clock& clock, QObject* parent)
 
   if (auto* app = QCoreApplication::instance()) {
     // The queue, the position and the last volume of a drag reach the disk
-    // before the process ends: the lane drains at exit.
+    // before the process ends; the window is gone by now, so waiting for
+    // the writes holds nobody up. A keyring that waits on a prompt gets a
+    // few seconds.
     connect(app, &QCoreApplication::aboutToQuit, this, [this] {
-      if (auto session = playback_->session()) io_lane_.run([session] { session->save_now(); });
+      if (auto session = playback_->session()) session->save_now();
       presence_->release_idle();
+      if (!core_->settle(kExitWait)) log::get("tolvena_app")->warn("saving at exit took too long");
     });
   }
 }
@@ -96,6 +88,8 @@ AppModel::AppModel(Clock& clock, QObject* parent)
 AppModel::~AppModel() {
   // Nothing from other threads reaches this model from here on.
   weak_->clear();
+  // Saves still on their way land before the core can go.
+  core_->settle(kExitWait);
 }
 
 QString AppModel::sectionTitle() const {

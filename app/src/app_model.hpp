@@ -16,7 +16,6 @@
 #include "auth_bridge.hpp"
 #include "clock.hpp"
 #include "desktop_presence.hpp"
-#include "lane.hpp"
 #include "library_bridge.hpp"
 #include "list_bridge.hpp"
 #include "playback_bridge.hpp"
@@ -104,14 +103,6 @@ class AppModel : public QObject {
   void showTransientError(const QString& message);
   void handleMediaCommand(const MediaCommand& cmd);
 
-  // Runs work that talks to D-Bus services off the main thread, in order.
-  void runOnBus(std::function<void()> work) { bus_lane_.run(std::move(work)); }
-  // Blocks until queued background work (saves, credential writes) is done.
-  void drainBackgroundWork() {
-    bus_lane_.drain();
-    io_lane_.drain();
-  }
-
  signals:
   void sectionChanged();
   void sectionTitleChanged();
@@ -125,11 +116,7 @@ class AppModel : public QObject {
   // Runs `with` on a playlist's tracks once they are loaded.
   void with_playlist_tracks(const QString& key_id, std::function<void(TrackList)> with);
 
-  // Declared first so they go last: saves queued by the members below land.
-  // Disk work finishes before the process ends; D-Bus work (the keyring may
-  // wait on an unlock prompt) gets two seconds.
-  Lane io_lane_{"tolvena-io"};
-  Lane bus_lane_{"tolvena-bus", std::chrono::seconds(2)};
+  static constexpr std::chrono::seconds kExitWait{5};
   Clock& clock_;
   std::shared_ptr<WeakMain> weak_;
   std::shared_ptr<Core> core_;

@@ -2,8 +2,10 @@
 
 namespace tolvena::app {
 
-AuthBridge::AuthBridge(Lane& lane, QObject* parent)
-    : QObject(parent), lane_(lane), bridge_(this, [this](const AuthState& s) { store(s); }) {}
+AuthBridge::AuthBridge(std::shared_ptr<AuthViewModel> vm, QObject* parent)
+    : QObject(parent), bridge_(this, [this](const AuthState& s) { store(s); }) {
+  bridge_.attach(std::move(vm));
+}
 
 QString AuthBridge::username() const {
   return state_.me ? QString::fromStdString(state_.me->username) : QString();
@@ -14,7 +16,7 @@ QString AuthBridge::avatarUrl() const {
 }
 
 void AuthBridge::save_token(auth_cmd::saveToken cmd) {
-  dispatch_on_lane(std::move(cmd));
+  bridge_.vm()->dispatch(std::move(cmd));
 }
 
 void AuthBridge::saveToken(const QString& token, const QVariant& expires,
@@ -41,18 +43,11 @@ void AuthBridge::saveToken(const QString& token, const QVariant& expires,
 }
 
 void AuthBridge::clearToken() {
-  dispatch_on_lane(auth_cmd::clearToken{});
+  bridge_.vm()->dispatch(auth_cmd::clearToken{});
 }
 
 void AuthBridge::refreshMe() {
-  // Runs on the core's workers; returns at once.
-  bridge_.with_vm([](AuthViewModel& vm) { vm.dispatch(auth_cmd::refreshMe{}); });
-}
-
-void AuthBridge::dispatch_on_lane(AuthCmd cmd) {
-  bridge_.with_vm([this, cmd = std::move(cmd)](AuthViewModel& vm) {
-    lane_.run([vm = vm.shared_from_this(), cmd] { vm->dispatch(cmd); });
-  });
+  bridge_.vm()->dispatch(auth_cmd::refreshMe{});
 }
 
 void AuthBridge::store(const AuthState& s) {

@@ -1,8 +1,7 @@
 #pragma once
-// Who is signed in. Saving and clearing credentials talk to the Secret
-// Service, and so does making the view model (it reads the stored token):
-// all of that runs on the background lane, never on the main thread. Until
-// the view model arrives the state is "not signed in" and commands wait.
+// Who is signed in. The view model reads, saves and clears credentials on
+// the core's keychain thread; until it has read them the state is "not
+// signed in".
 
 #include <QtQml/qqmlregistration.h>
 
@@ -11,7 +10,6 @@
 #include <QVariantList>
 
 #include "bridge.hpp"
-#include "lane.hpp"
 #include "tolvena/core/viewmodel/auth.hpp"
 
 namespace tolvena::app {
@@ -26,16 +24,13 @@ class AuthBridge : public QObject {
   Q_PROPERTY(QString avatarUrl READ avatarUrl NOTIFY profileChanged)
 
  public:
-  AuthBridge(Lane& lane, QObject* parent);
+  AuthBridge(std::shared_ptr<AuthViewModel> vm, QObject* parent);
 
   bool authed() const { return state_.authed; }
   bool hasProfile() const { return state_.me.has_value(); }
   QString username() const;
   QString avatarUrl() const;
   const AuthState& state() const { return state_; }
-
-  // Called with the view model made on the lane.
-  void attach(std::shared_ptr<AuthViewModel> vm) { bridge_.attach(std::move(vm)); }
 
   void save_token(auth_cmd::saveToken cmd);
   // The sign-in sheet's capture: `expires` is an RFC 3339 text or null;
@@ -52,10 +47,7 @@ class AuthBridge : public QObject {
 
  private:
   void store(const AuthState& s);
-  // Sends a command that touches the credential store from the lane.
-  void dispatch_on_lane(AuthCmd cmd);
 
-  Lane& lane_;
   AuthState state_;
   Bridge<AuthViewModel> bridge_;
 };

@@ -28,13 +28,10 @@ LoopStatus loop_of(Repeat repeat) {
 
 }  // namespace
 
-DesktopPresence::DesktopPresence(PlaybackBridge* playback, Lane& bus_lane, QObject* parent)
-    : QObject(parent), playback_(playback), bus_lane_(bus_lane) {
+DesktopPresence::DesktopPresence(PlaybackBridge* playback,
+                                 std::shared_ptr<NowPlayingBackend> now_playing, QObject* parent)
+    : QObject(parent), playback_(playback), now_playing_(std::move(now_playing)) {
   connect(playback_, &PlaybackBridge::stored, this, &DesktopPresence::on_state);
-}
-
-void DesktopPresence::attach_now_playing(std::shared_ptr<NowPlayingBackend> now_playing) {
-  now_playing_ = std::move(now_playing);
   show_now_playing(playback_->state());
 }
 
@@ -45,7 +42,6 @@ void DesktopPresence::on_state(const PlaybackState& s) {
 }
 
 void DesktopPresence::show_now_playing(const PlaybackState& s) {
-  if (!now_playing_) return;
   // The desktop's volume widgets read the player's, with or without a track.
   now_playing_->set_volume(s.player.volume);
   now_playing_->set_modes(s.shuffle, loop_of(s.repeat));
@@ -65,7 +61,7 @@ void DesktopPresence::hold_idle(bool playing) {
   idle_held_ = playing;
   static const bool wanted = !switched_off("TOLVENA_IDLE_INHIBIT");
   if (!wanted) return;
-  bus_lane_.run([inhibitor = idle_inhibitor_, playing] { inhibitor->set_inhibited(playing); });
+  idle_inhibitor_->set_inhibited(playing);
 }
 
 void DesktopPresence::release_idle() {
@@ -79,8 +75,7 @@ void DesktopPresence::notify_track_start(const PlaybackState& s) {
   static const bool wanted = !switched_off("TOLVENA_NOTIFY");
   // Whoever looks at the window sees the track there already.
   if (!wanted || QGuiApplication::applicationState() == Qt::ApplicationActive) return;
-  bus_lane_.run(
-      [notifications = notifications_, track = *p.current] { notifications->show_track(track); });
+  notifications_->show_track(*p.current);
 }
 
 }  // namespace tolvena::app

@@ -3,13 +3,13 @@
 // state as the playback bridge stores it: the now-playing display and media
 // keys (MPRIS), the idle inhibition that keeps the computer awake while
 // music plays, and a notification of each new track while nobody looks at
-// the window. The D-Bus work of the last two runs on the bus lane.
+// the window. The platform's objects return at once; their D-Bus calls follow
+// on threads of their own.
 
 #include <QObject>
 #include <memory>
 #include <optional>
 
-#include "lane.hpp"
 #include "playback_bridge.hpp"
 #include "tolvena/pal/factories.hpp"
 #include "tolvena/pal/now_playing_backend.hpp"
@@ -20,11 +20,9 @@ class DesktopPresence : public QObject {
   Q_OBJECT
 
  public:
-  DesktopPresence(PlaybackBridge* playback, Lane& bus_lane, QObject* parent = nullptr);
-
-  // The now-playing backend, once made on the bus lane; it shows the state
-  // at once.
-  void attach_now_playing(std::shared_ptr<NowPlayingBackend> now_playing);
+  // Shows the state on `now_playing` from now on.
+  DesktopPresence(PlaybackBridge* playback, std::shared_ptr<NowPlayingBackend> now_playing,
+                  QObject* parent = nullptr);
   // Lets the desktop's idle go ahead (at quit).
   void release_idle();
 
@@ -35,7 +33,6 @@ class DesktopPresence : public QObject {
   void notify_track_start(const PlaybackState& s);
 
   PlaybackBridge* playback_;
-  Lane& bus_lane_;
   std::shared_ptr<NowPlayingBackend> now_playing_;
   std::shared_ptr<IdleInhibitor> idle_inhibitor_ = make_idle_inhibitor();  // makes no calls
   bool idle_held_ = false;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "tolvena/core/records.hpp"
+#include "tolvena/core/list_types.hpp"
 
 namespace tolvena::app {
 

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "app_id.hpp"
 #include "app_model.hpp"
 #include "artwork_network.hpp"
 #include "desktop_style.hpp"
@@ -23,6 +22,7 @@
 #include "single_instance.hpp"
 #include "startup_marks.hpp"
 #include "termination.hpp"
+#include "tolvena/app_id.hpp"
 #include "tolvena/log.hpp"
 #include "view_loads.hpp"
 #include "window_life.hpp"
@@ -59,11 +59,11 @@ int main(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QString::fromLatin1(kAppName));
-  QApplication::setApplicationDisplayName(QStringLiteral("Tolvena"));
+  QApplication::setApplicationName(QString::fromLatin1(tolvena::kAppName));
+  QApplication::setApplicationDisplayName(QString::fromLatin1(tolvena::kAppDisplayName));
   QApplication::setApplicationVersion(QStringLiteral(TOLVENA_VERSION));
-  QApplication::setDesktopFileName(QString::fromLatin1(kAppId));
-  QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(kAppId),
+  QApplication::setDesktopFileName(QString::fromLatin1(tolvena::kAppId));
+  QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(tolvena::kAppId),
                                                QIcon(QStringLiteral(":/Tolvena/icons/app.svg"))));
   QApplication::setQuitOnLastWindowClosed(false);
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "tolvena/core/records.hpp"
+#include "tolvena/core/list_types.hpp"
 
 namespace tolvena::app {
 

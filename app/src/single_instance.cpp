@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "app_id.hpp"
+#include "tolvena/app_id.hpp"
 #include "tolvena/core/persistence/config_dir.hpp"
 #include "tolvena/log.hpp"
 

@@ -18,7 +18,7 @@
 
 #include "row_keys.hpp"
 #include "tolvena/core/playback/play_queue.hpp"
-#include "tolvena/core/records.hpp"
+#include "tolvena/core/list_types.hpp"
 #include "track_flags.hpp"
 
 namespace tolvena::app {

@@ -2,8 +2,8 @@
 
 namespace tolvena::app {
 
-UpdateBridge::UpdateBridge(Lane& lane, std::shared_ptr<UpdateViewModel> vm, QObject* parent)
-    : QObject(parent), lane_(lane), bridge_(this, [this](const UpdateState& s) { store(s); }) {
+UpdateBridge::UpdateBridge(std::shared_ptr<UpdateViewModel> vm, QObject* parent)
+    : QObject(parent), bridge_(this, [this](const UpdateState& s) { store(s); }) {
   bridge_.attach(std::move(vm));
   bridge_.vm()->dispatch(UpdateCmd::check);
 }
@@ -17,7 +17,7 @@ QString UpdateBridge::downloadUrl() const {
 }
 
 void UpdateBridge::dismiss() {
-  lane_.run([vm = bridge_.vm()] { vm->dispatch(UpdateCmd::dismiss); });
+  bridge_.vm()->dispatch(UpdateCmd::dismiss);
 }
 
 void UpdateBridge::store(const UpdateState& s) {

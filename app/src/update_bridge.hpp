@@ -8,7 +8,6 @@
 #include <QString>
 
 #include "bridge.hpp"
-#include "lane.hpp"
 #include "tolvena/core/viewmodel/update.hpp"
 
 namespace tolvena::app {
@@ -22,13 +21,13 @@ class UpdateBridge : public QObject {
   Q_PROPERTY(QString downloadUrl READ downloadUrl NOTIFY offerChanged)
 
  public:
-  UpdateBridge(Lane& lane, std::shared_ptr<UpdateViewModel> vm, QObject* parent);
+  UpdateBridge(std::shared_ptr<UpdateViewModel> vm, QObject* parent);
 
   bool available() const { return state_.available.has_value(); }
   QString version() const;
   QString downloadUrl() const;
 
-  // Drops the offer for good; the settings write runs on the lane.
+  // Drops the offer for good; returns at once.
   Q_INVOKABLE void dismiss();
 
  signals:
@@ -37,7 +36,6 @@ class UpdateBridge : public QObject {
  private:
   void store(const UpdateState& s);
 
-  Lane& lane_;
   UpdateState state_;
   Bridge<UpdateViewModel> bridge_;
 };

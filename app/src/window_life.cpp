@@ -7,6 +7,7 @@
 #include <QSystemTrayIcon>
 
 #include "app_model.hpp"
+#include "tolvena/app_id.hpp"
 #include "tolvena/log.hpp"
 #include "tolvena/pal/factories.hpp"
 
@@ -60,12 +61,9 @@ void WindowLife::tell_still_playing() {
   if (told_still_playing_) return;
   told_still_playing_ = true;
   logger()->info("window closed while playing; still running");
-  // The notification goes over D-Bus: not on the main thread.
-  app_.runOnBus([] {
-    make_notifications()->show("Tolvena keeps playing",
-                               "Start Tolvena again to bring its window back.",
-                               "io.vardell.Tolvena");
-  });
+  if (!notifications_) notifications_ = make_notifications();
+  notifications_->show("Tolvena keeps playing", "Start Tolvena again to bring its window back.",
+                       kAppId);
 }
 
 void WindowLife::make_tray() {

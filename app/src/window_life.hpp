@@ -11,6 +11,8 @@
 #include <QWindow>
 #include <memory>
 
+#include "tolvena/pal/notifications.hpp"
+
 class QSystemTrayIcon;
 class QMenu;
 
@@ -45,6 +47,8 @@ class WindowLife : public QObject {
 
   AppModel& app_;
   QPointer<QWindow> window_;
+  // Made when first needed; its calls go over D-Bus on the platform's thread.
+  std::shared_ptr<Notifications> notifications_;
   std::unique_ptr<QMenu> tray_menu_;
   std::unique_ptr<QSystemTrayIcon> tray_;
   bool told_still_playing_ = false;

@@ -72,10 +72,8 @@ struct Fixture {
   void settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   }
-  std::optional<persistence::State> saved() {
-    app->drainBackgroundWork();
-    return persistence::load();
-  }
+  // Quitting waits for the saves.
+  std::optional<persistence::State> saved() { return persistence::load(); }
 
   shelltest::ShellEnv env;
   tolvena::testing::LogCapture log;
@@ -117,8 +115,8 @@ class AppModelTest : public QObject {
   void sigterm_saves_the_queue_and_the_position() {
     Fixture f;
     f.set_queue(tracks({7, 8, 9}), 8);
-    f.backend()->emit(player_event::trackChanged{track(8)});
-    f.backend()->emit(player_event::position{23'456});
+    f.backend()->report(player_event::trackChanged{track(8)});
+    f.backend()->report(player_event::position{23'456});
     QTRY_COMPARE(f.app->playback()->player().posMs, std::uint64_t{23'456});
     // SIGTERM quits the event loop through the normal path, which saves.
     auto* watcher = quit_on_termination_signals(nullptr);
@@ -137,14 +135,14 @@ class AppModelTest : public QObject {
     const auto inhibitor = tolvena::testing::last_idle_inhibitor();
     QVERIFY(inhibitor != nullptr);
     auto play = [&](bool playing) {
-      f.backend()->emit(player_event::stateChanged{playing});
+      f.backend()->report(player_event::stateChanged{playing});
       QTRY_COMPARE(f.app->playback()->playing(), playing);
-      f.app->drainBackgroundWork();
+      QTRY_COMPARE(inhibitor->inhibited(), playing);
     };
-    f.backend()->emit(player_event::trackChanged{track(1)});
+    f.backend()->report(player_event::trackChanged{track(1)});
     play(true);
     QVERIFY(inhibitor->inhibited());
-    f.backend()->emit(player_event::position{5'000});  // ticks change nothing
+    f.backend()->report(player_event::position{5'000});  // ticks change nothing
     f.settle();
     play(false);
     QVERIFY(!inhibitor->inhibited());
@@ -153,8 +151,7 @@ class AppModelTest : public QObject {
     // Quitting gives it back.
     QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit",
                                       Qt::DirectConnection));
-    f.app->drainBackgroundWork();
-    QVERIFY(!inhibitor->inhibited());
+    QTRY_VERIFY(!inhibitor->inhibited());
   }
 
   void a_track_that_starts_unwatched_is_notified_once() {
@@ -163,19 +160,18 @@ class AppModelTest : public QObject {
     QVERIFY(notifications != nullptr);
     QVERIFY(QGuiApplication::applicationState() != Qt::ApplicationActive);  // no window here
     auto start = [&](std::uint64_t id) {
-      f.backend()->emit(player_event::trackChanged{track(id)});
-      f.backend()->emit(player_event::stateChanged{true});
+      f.backend()->report(player_event::trackChanged{track(id)});
+      f.backend()->report(player_event::stateChanged{true});
       QTRY_VERIFY(f.app->playback()->playing() && f.app->playback()->currentId() == id);
-      f.app->drainBackgroundWork();
     };
     start(1);
-    f.backend()->emit(player_event::stateChanged{false});  // a pause and a resume
-    f.backend()->emit(player_event::stateChanged{true});
-    f.backend()->emit(player_event::position{4'000});
+    f.backend()->report(player_event::stateChanged{false});  // a pause and a resume
+    f.backend()->report(player_event::stateChanged{true});
+    f.backend()->report(player_event::position{4'000});
     f.settle();
     start(2);
     using Titles = std::vector<std::string>;
-    QCOMPARE(notifications->tracks_shown(), (Titles{"track 1", "track 2"}));
+    QTRY_COMPARE(notifications->tracks_shown(), (Titles{"track 1", "track 2"}));
   }
 
   void the_system_play_command_is_a_toggle() {

@@ -58,7 +58,7 @@ struct PlayerFixture {
   }
   // A position report from the audio backend, stored on the main thread.
   void report(std::uint64_t ms) {
-    backend->emit(player_event::position{ms});
+    backend->report(player_event::position{ms});
     QCoreApplication::processEvents();
   }
 
@@ -160,7 +160,7 @@ class BridgeTest : public QObject {
     f.bridge.scrubStarted();
     f.bridge.seek(9'000);
     QSignalSpy playing(&f.bridge, &PlaybackBridge::playingChanged);
-    f.backend->emit(player_event::stateChanged{true});
+    f.backend->report(player_event::stateChanged{true});
     QCoreApplication::processEvents();
     QCOMPARE(playing.count(), 1);
     QVERIFY(f.bridge.playing());

@@ -1,7 +1,9 @@
 #include "tolvena/core/core.hpp"
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <future>
 
 #include "tolvena/core/api/soundcloud.hpp"
 #include "tolvena/core/auth/credentials.hpp"
@@ -33,6 +35,7 @@ const auto& logger() {
 Core::Core()
     : runtime_((log::install(), kWorkerThreads), kWorkerName),
       keychain_runtime_(1, "tolvena-keys"),
+      files_(asio::make_strand(runtime_.executor())),
       engine_(std::make_shared<trackwire::http::Engine>()),
       hosts_(trackwire::Hosts::from_env()) {}
 
@@ -44,6 +47,24 @@ Core::~Core() {
 
 std::shared_ptr<Core> Core::create() {
   return std::shared_ptr<Core>(new Core());
+}
+
+void Core::write_files(std::function<void()> work) const {
+  asio::post(files_, std::move(work));
+}
+
+bool Core::settle(std::chrono::milliseconds limit) const {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  auto reached = [](auto executor) {
+    auto done = std::make_shared<std::promise<void>>();
+    auto future = done->get_future();
+    asio::post(executor, [done] { done->set_value(); });
+    return future;
+  };
+  auto files = reached(files_);
+  auto keys = reached(keychain_runtime_.executor());
+  return files.wait_until(deadline) == std::future_status::ready &&
+         keys.wait_until(deadline) == std::future_status::ready;
 }
 
 asio::awaitable<Core::StoredCredentials> Core::read_credentials(bool clear_expired) {
@@ -61,7 +82,7 @@ asio::awaitable<Result<std::shared_ptr<SoundCloud>>> Core::api() {
   auto guard = co_await api_mutex_.lock();
   if (api_) co_return api_;
   auto stored = co_await read_credentials(true);
-  if (!stored.token) co_return nullptr;
+  if (!stored.token) co_return std::unexpected(Error("not signed in", ErrorKind::signed_out));
   // The lock is held across the build, so concurrent callers share one client.
   auto built = co_await SoundCloud::create(engine_, hosts_, std::move(*stored.token),
                                            std::move(stored.cookies));
@@ -103,7 +124,9 @@ asio::awaitable<void> Core::reload_task(std::shared_ptr<Core> self) {
 }
 
 std::shared_ptr<AuthViewModel> Core::auth_view_model() {
-  return std::make_shared<AuthViewModel>(shared_from_this());
+  auto vm = std::make_shared<AuthViewModel>(shared_from_this());
+  vm->load();
+  return vm;
 }
 
 std::shared_ptr<StreamViewModel> Core::stream_view_model() {
@@ -140,6 +163,19 @@ std::shared_ptr<UpdateViewModel> Core::update_view_model() {
 
 std::shared_ptr<PlaybackSession> Core::playback_session(std::shared_ptr<PlayerBackend> backend) {
   return PlaybackSession::create(shared_from_this(), std::move(backend));
+}
+
+void Core::open_playback_session(std::function<std::shared_ptr<PlayerBackend>()> make_backend,
+                                 SessionReady ready) {
+  asio::post(runtime_.executor(), [weak = weak_from_this(), make_backend = std::move(make_backend),
+                                   ready = std::move(ready)] {
+    auto self = weak.lock();
+    if (!self) return;
+    auto backend = make_backend();
+    auto session = self->playback_session(backend);
+    session->restore();
+    ready(std::move(session), std::move(backend));
+  });
 }
 
 }  // namespace tolvena

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
+#include <vector>
 
 #include "recording_observer.hpp"
 #include "service_fixture.hpp"
@@ -19,31 +21,44 @@ using namespace std::chrono_literals;
 
 class AuthTest : public ServiceFixture {};
 
-TEST_F(AuthTest, SaveReloadAndClear) {
+// Every command returns at once; the store's work follows in order.
+TEST_F(AuthTest, SaveLoadAndClear) {
   auto vm = core->auth_view_model();
   auto seen = std::make_shared<RecordingObserver<AuthState>>();
   vm->subscribe(seen);
-  EXPECT_EQ(seen->last(), AuthState{});
+  ASSERT_TRUE(wait_until([&] { return seen->last().loaded; }));
+  EXPECT_EQ(seen->last(), AuthState{.loaded = true});
+  auto after = [&](AuthCmd cmd) {
+    const auto before = seen->count();
+    vm->dispatch(std::move(cmd));
+    EXPECT_TRUE(seen->wait_for(before + 1));
+    return seen->last();
+  };
 
   LogCapture log;
-  vm->dispatch(auth_cmd::saveToken{
+  auto state = after(auth_cmd::saveToken{
       "2-abc", "2030-01-01T00:00:00+02:00", {{"a", "1", std::nullopt, "/", std::nullopt}}});
-  EXPECT_TRUE(seen->last().authed);
-  EXPECT_EQ(seen->last().tokenExpiresRfc3339, "2030-01-01T00:00:00+02:00");  // as given
+  EXPECT_TRUE(state.authed);
+  EXPECT_EQ(state.tokenExpiresRfc3339, "2030-01-01T00:00:00+02:00");  // as given
   EXPECT_EQ(auth::load_cookies().size(), 1u);
-  vm->dispatch(auth_cmd::saveToken{"2-def", "not a date", {}});
-  EXPECT_EQ(seen->last().tokenExpiresRfc3339, "not a date");
+  state = after(auth_cmd::saveToken{"2-def", "not a date", {}});
+  EXPECT_EQ(state.tokenExpiresRfc3339, "not a date");
   EXPECT_TRUE(auth::load_cookies().empty());  // an empty list removes them
   // Each save makes the core follow the credentials.
   ASSERT_TRUE(wait_until(
       [&] { return log.count("core: reload_credentials (pre-login, no live api)") == 2; }));
 
-  vm->dispatch(auth_cmd::reload{});
-  EXPECT_EQ(seen->last().tokenExpiresRfc3339,
+  // A new view model reads what the store holds.
+  auto loaded = [&] {
+    auto fresh = core->auth_view_model();
+    EXPECT_TRUE(wait_until([&] { return fresh->snapshot().loaded; }));
+    return fresh->snapshot();
+  };
+  EXPECT_TRUE(loaded().authed);
+  EXPECT_EQ(loaded().tokenExpiresRfc3339,
             std::nullopt);  // nothing stored for an unparseable expiry
-  vm->dispatch(auth_cmd::saveToken{"2-def", "2030-01-01T00:00:00+02:00", {}});
-  vm->dispatch(auth_cmd::reload{});
-  EXPECT_EQ(seen->last().tokenExpiresRfc3339, "2029-12-31T22:00:00+00:00");
+  after(auth_cmd::saveToken{"2-def", "2030-01-01T00:00:00+02:00", {}});
+  EXPECT_EQ(loaded().tokenExpiresRfc3339, "2029-12-31T22:00:00+00:00");
 
   server.on("GET", "/me",
             [](const RecordedRequest&) { return ScriptedResponse::json(dump(samples::me(7))); });
@@ -53,8 +68,7 @@ TEST_F(AuthTest, SaveReloadAndClear) {
   ASSERT_TRUE(seen->last().me.has_value());
   EXPECT_EQ(seen->last().me->username, samples::me(7).at("username").as_string());
 
-  vm->dispatch(auth_cmd::clearToken{});
-  EXPECT_EQ(seen->last(), AuthState{});  // me cleared in the same delivery
+  EXPECT_EQ(after(auth_cmd::clearToken{}), AuthState{.loaded = true});  // me cleared at once
   EXPECT_EQ(auth::load_token(), std::nullopt);
 }
 
@@ -62,10 +76,12 @@ TEST_F(AuthTest, RefreshMeWhileSignedOutDoesNothing) {
   auto vm = core->auth_view_model();
   auto seen = std::make_shared<RecordingObserver<AuthState>>();
   vm->subscribe(seen);
+  ASSERT_TRUE(wait_until([&] { return seen->last().loaded; }));
+  const auto before = seen->count();
   LogCapture log;
   vm->dispatch(auth_cmd::refreshMe{});
   std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(seen->count(), 1u);
+  EXPECT_EQ(seen->count(), before);
   EXPECT_TRUE(log.starting_with("auth:").empty());
 }
 
@@ -73,24 +89,50 @@ TEST_F(AuthTest, RefreshMeWhileSignedOutDoesNothing) {
 // prompts must not hold that up.
 TEST_F(AuthTest, ASnapshotDoesNotWaitForTheKeychain) {
   auto vm = core->auth_view_model();
+  auto seen = std::make_shared<RecordingObserver<AuthState>>();
+  vm->subscribe(seen);
+  ASSERT_TRUE(wait_until([&] { return vm->snapshot().loaded; }));  // the store held nothing
   InMemoryKeychain::hold(true);
   auto saving = std::async(std::launch::async, [vm] {
     vm->dispatch(auth_cmd::saveToken{"2-abc", std::nullopt, {}});
   });
+  // The command itself does not wait for the keychain either.
+  const bool returned = saving.wait_for(10s) == std::future_status::ready;
   ASSERT_TRUE(wait_until([] { return InMemoryKeychain::waiting() == 1; }));
   auto snapshot = std::async(std::launch::async, [vm] { return vm->snapshot(); });
   const bool answered = snapshot.wait_for(10s) == std::future_status::ready;
   InMemoryKeychain::hold(false);
   saving.get();
+  ASSERT_TRUE(returned) << "a command waited for the keychain";
   ASSERT_TRUE(answered) << "a snapshot waited for the keychain";
   EXPECT_FALSE(snapshot.get().authed);  // the save had not finished
-  EXPECT_TRUE(vm->snapshot().authed);
+  ASSERT_TRUE(wait_until([&] { return vm->snapshot().authed; }));
+}
+
+// At exit the shell waits for the saves asked for, in order, but a keyring
+// prompt nobody answers does not hold up quitting.
+TEST_F(AuthTest, SettleWaitsForWritesButNotForeverOnAPrompt) {
+  std::vector<int> order;
+  for (int i = 0; i < 50; ++i) core->write_files([&order, i] { order.push_back(i); });
+  ASSERT_TRUE(core->settle(10s));
+  ASSERT_EQ(order.size(), 50u);
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+
+  auto vm = core->auth_view_model();
+  InMemoryKeychain::hold(true);
+  vm->dispatch(auth_cmd::saveToken{"2-abc", std::nullopt, {}});
+  ASSERT_TRUE(wait_until([] { return InMemoryKeychain::waiting() == 1; }));
+  EXPECT_FALSE(core->settle(200ms));
+  InMemoryKeychain::hold(false);
+  EXPECT_TRUE(core->settle(10s));
+  EXPECT_EQ(auth::load_token(), "2-abc");
 }
 
 TEST_F(AuthTest, AnExpiredTokenLoadsSignedOut) {
   sign_in();
   auth::save_expiry(std::chrono::system_clock::now() - 1s);
   auto vm = core->auth_view_model();
+  ASSERT_TRUE(wait_until([&] { return vm->snapshot().loaded; }));
   EXPECT_FALSE(vm->snapshot().authed);
   EXPECT_EQ(auth::load_token(), std::nullopt);
 }

@@ -5,6 +5,7 @@
 #include "service_fixture.hpp"
 #include "tolvena/core/api/soundcloud.hpp"
 #include "tolvena/testing/log_capture.hpp"
+#include "tolvena/user_agent.hpp"
 
 namespace tolvena::testing {
 namespace {
@@ -12,12 +13,14 @@ namespace {
 class ClientSlotTest : public ServiceFixture {
  protected:
   Result<std::shared_ptr<SoundCloud>> api() { return run(*core, core->api()); }
+  bool signed_out() {
+    auto client = api();
+    return !client && client.error().kind() == ErrorKind::signed_out;
+  }
 };
 
 TEST_F(ClientSlotTest, WithoutTokenThereIsNoClientAndNoRequest) {
-  auto client = api();
-  ASSERT_TRUE(client);
-  EXPECT_EQ(*client, nullptr);
+  EXPECT_TRUE(signed_out());
   EXPECT_TRUE(server.requests().empty());
 }
 
@@ -75,7 +78,7 @@ TEST_F(ClientSlotTest, FailedConstructionIsReportedAndRetriedNextTime) {
 TEST_F(ClientSlotTest, AnExpiredTokenIsClearedBeforeBuilding) {
   sign_in();
   auth::save_expiry(std::chrono::system_clock::now() - std::chrono::seconds(1));
-  EXPECT_EQ(api().value(), nullptr);
+  EXPECT_TRUE(signed_out());
   EXPECT_EQ(auth::load_token(), std::nullopt);
   EXPECT_TRUE(server.requests().empty());
 }
@@ -113,7 +116,7 @@ TEST_F(ClientSlotTest, ReloadFollowsTheStoredCredentials) {
   core->reload_credentials();
   ASSERT_TRUE(
       wait_until([&] { return log.count("core: credentials cleared, client dropped") == 2; }));
-  EXPECT_EQ(api().value(), nullptr);
+  EXPECT_TRUE(signed_out());
   auto id = run(*core, client->client_id());
   ASSERT_TRUE(id);
   EXPECT_EQ(*id, "cid-42");
@@ -127,9 +130,8 @@ TEST_F(ClientSlotTest, OneDiscoveryServesEveryCallAndAFailedOneKeepsTheKnownId) 
   EXPECT_EQ(run(*core, client->client_id()).value(), "cid-42");
   EXPECT_EQ(discoveries(), 1u);
   // It sent the browser session's user agent.
-  EXPECT_EQ(server.requests("/").at(0).header("User-Agent"), SoundCloud::kBrowserUserAgent);
-  EXPECT_EQ(server.requests("/assets/app-1.js").at(0).header("User-Agent"),
-            SoundCloud::kBrowserUserAgent);
+  EXPECT_EQ(server.requests("/").at(0).header("User-Agent"), kBrowserUserAgent);
+  EXPECT_EQ(server.requests("/assets/app-1.js").at(0).header("User-Agent"), kBrowserUserAgent);
 
   server.on("GET", "/assets/app-1.js",
             [](const RecordedRequest&) { return ScriptedResponse::json("{}", 503); });

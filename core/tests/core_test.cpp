@@ -20,8 +20,8 @@ TEST(CoreTest, ConstructionReadsNoCredentialAndApiHasNoClientWithoutToken) {
   EXPECT_EQ(testing::InMemoryKeychain::access_count(), 0u);
 
   auto r = asio::co_spawn(core->runtime().executor(), core->api(), asio::use_future).get();
-  ASSERT_TRUE(r.has_value());
-  EXPECT_EQ(*r, nullptr);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().kind(), ErrorKind::signed_out);
 }
 
 // Runs the log probe with the given filter (nullptr: unset) and returns its standard error.

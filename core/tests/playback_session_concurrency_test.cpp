@@ -59,8 +59,8 @@ TEST(PlaybackSessionConcurrencyTest, CommandsAndPlayerEventsFromManyThreadsKeepT
   threads.emplace_back([&] {  // the audio backend
     while (!go) std::this_thread::yield();
     for (int i = 0; i < kRounds; ++i) {
-      backend->emit(player_event::position{static_cast<std::uint64_t>(i) * 1000});
-      if (i % 50 == 0) backend->emit(player_event::endOfStream{});
+      backend->report(player_event::position{static_cast<std::uint64_t>(i) * 1000});
+      if (i % 50 == 0) backend->report(player_event::endOfStream{});
     }
   });
   go = true;

@@ -107,8 +107,8 @@ class PlaybackSessionTest : public ServiceFixture {
 
   // The track the backend holds ends by itself.
   void end_track() {
-    backend->emit(player_event::stateChanged{true});
-    backend->emit(player_event::endOfStream{});
+    backend->report(player_event::stateChanged{true});
+    backend->report(player_event::endOfStream{});
   }
 };
 
@@ -245,17 +245,17 @@ TEST_F(PlaybackSessionTest, NearATracksEndTheNextIsResolvedAheadOnce) {
   create();
   session->dispatch(cmd::playTracks{list({info(1), info(2)}), 1});
   ASSERT_TRUE(loads_reach(1));
-  backend->emit(player_event::stateChanged{true});
-  backend->emit(player_event::duration{200'000});
-  backend->emit(player_event::position{100'000});  // far from the end
+  backend->report(player_event::stateChanged{true});
+  backend->report(player_event::duration{200'000});
+  backend->report(player_event::position{100'000});  // far from the end
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(requests("/tracks/2"), 0u);
-  backend->emit(player_event::position{175'000});
-  backend->emit(player_event::position{176'000});
+  backend->report(player_event::position{175'000});
+  backend->report(player_event::position{176'000});
   ASSERT_TRUE(wait_until([&] { return requests("/media/2/0/progressive") == 1; }));
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(requests("/tracks/2"), 1u) << "fetched ahead more than once";
-  backend->emit(player_event::endOfStream{});
+  backend->report(player_event::endOfStream{});
   ASSERT_TRUE(loads_reach(2));
   EXPECT_EQ(requests("/media/2/0/progressive"), 1u) << "resolved again at the advance";
 
@@ -263,9 +263,9 @@ TEST_F(PlaybackSessionTest, NearATracksEndTheNextIsResolvedAheadOnce) {
   // its end is looked ahead to all the same.
   session->dispatch(cmd::playTracks{list({info(1), info(2)}), 1});
   ASSERT_TRUE(loads_reach(3));
-  backend->emit(player_event::stateChanged{true});
-  backend->emit(player_event::duration{200'000});
-  backend->emit(player_event::position{175'000});
+  backend->report(player_event::stateChanged{true});
+  backend->report(player_event::duration{200'000});
+  backend->report(player_event::position{175'000});
   ASSERT_TRUE(wait_until([&] { return requests("/media/2/0/progressive") == 2; }));
 }
 
@@ -275,14 +275,14 @@ TEST_F(PlaybackSessionTest, NearTheLastTracksEndRelatedTracksAreFetchedAndResolv
   create();
   session->dispatch(cmd::playTracks{list({info(1)}), 1});
   ASSERT_TRUE(loads_reach(1));
-  backend->emit(player_event::stateChanged{true});
-  backend->emit(player_event::duration{200'000});
-  backend->emit(player_event::position{175'000});
+  backend->report(player_event::stateChanged{true});
+  backend->report(player_event::duration{200'000});
+  backend->report(player_event::position{175'000});
   // The related tracks arrive and the first is resolved before the end.
   ASSERT_TRUE(wait_until([&] { return requests("/media/9/0/progressive") == 1; }));
   EXPECT_EQ(queue_ids(), (std::vector<std::uint64_t>{1, 9}));
   EXPECT_EQ(loaded().size(), 1u);
-  backend->emit(player_event::endOfStream{});
+  backend->report(player_event::endOfStream{});
   ASSERT_TRUE(loads_reach(2));
   EXPECT_EQ(loaded().back(), 9u);
   EXPECT_EQ(requests("/tracks/1/related"), 1u);
@@ -301,7 +301,7 @@ TEST_F(PlaybackSessionTest, TheQueueWithItsShuffleAndRepeatSurvivesARestart) {
   session->dispatch(cmd::playNext{list({info(7)})});
   session->dispatch(cmd::addToQueue{list({info(1)})});  // a track queued twice
   session->dispatch(cmd::setRepeat{Repeat::one});
-  backend->emit(player_event::position{42'000});
+  backend->report(player_event::position{42'000});
   const auto order = queue_ids();
   EXPECT_EQ(order.size(), 7u);
   EXPECT_EQ(order[0], 3u);

@@ -98,8 +98,8 @@ TEST_F(PlayerTest, PlayResolvesAndHandsTheStreamToTheBackend) {
   EXPECT_EQ(states[1].current->id, 5u);                       // trackChanged
   EXPECT_EQ(states[2].durMs, states[2].current->durationMs);  // duration
   // The backend's own trackChanged for the same id keeps position and duration.
-  backend->emit(player_event::position{1200});
-  backend->emit(player_event::trackChanged{*states[1].current});
+  backend->report(player_event::position{1200});
+  backend->report(player_event::trackChanged{*states[1].current});
   EXPECT_EQ(seen->last().posMs, 1200u);
 }
 
@@ -230,7 +230,7 @@ TEST_F(PlayerTest, WhileTheChosenTrackIsOnItsWayTheOldItemIsNotItsStandIn) {
   create_player();
   player->play_track_id(1);
   ASSERT_TRUE(wait_until([&] { return loads().size() == 1; }));
-  backend->emit(player_event::stateChanged{true});
+  backend->report(player_event::stateChanged{true});
 
   player->play_track_id(2);
   ASSERT_TRUE(wait_until([&] { return server.requests("/media/2/0/progressive").size() == 1; }));
@@ -239,9 +239,9 @@ TEST_F(PlayerTest, WhileTheChosenTrackIsOnItsWayTheOldItemIsNotItsStandIn) {
   EXPECT_EQ(player->snapshot().posMs, 200'000u);  // shown where it will start
   // Track 1 ticks on and ends meanwhile.
   const auto eos = player->snapshot().eosSeq;
-  backend->emit(player_event::position{61'000});
-  backend->emit(player_event::endOfStream{});
-  backend->emit(player_event::error{"Forbidden", true});
+  backend->report(player_event::position{61'000});
+  backend->report(player_event::endOfStream{});
+  backend->report(player_event::error{"Forbidden", true});
   EXPECT_EQ(player->snapshot().posMs, 200'000u);
   EXPECT_EQ(player->snapshot().eosSeq, eos) << "the queue would skip the new track";
   EXPECT_EQ(player->snapshot().error, std::nullopt);
@@ -254,7 +254,7 @@ TEST_F(PlayerTest, WhileTheChosenTrackIsOnItsWayTheOldItemIsNotItsStandIn) {
   // Loaded: seeks and reports are the item's again.
   player->dispatch(player_cmd::seek{5'000});
   EXPECT_EQ(backend->calls().back().op, "seek_ms");
-  backend->emit(player_event::endOfStream{});
+  backend->report(player_event::endOfStream{});
   EXPECT_EQ(player->snapshot().eosSeq, eos + 1);
 }
 

@@ -6,6 +6,7 @@
 #include "service_samples.hpp"
 #include "tolvena/core/api/soundcloud.hpp"
 #include "tolvena/testing/log_capture.hpp"
+#include "tolvena/user_agent.hpp"
 #include "trackwire/models/convert.hpp"
 
 namespace tolvena::testing {
@@ -50,7 +51,7 @@ TEST_F(SoundCloudBrowserTest, ProgressiveIsTriedFirstThenHlsInListOrder) {
   EXPECT_EQ(first.params(), (std::map<std::string, std::string>{
                                 {"client_id", "cid-42"}, {"track_authorization", "auth-token"}}));
   EXPECT_EQ(first.header("Authorization"), "OAuth 2-token");
-  EXPECT_EQ(first.header("User-Agent"), SoundCloud::kBrowserUserAgent);
+  EXPECT_EQ(first.header("User-Agent"), kBrowserUserAgent);
   EXPECT_EQ(
       log.starting_with("transcoding skipped protocol=progressive preset=preset mime=audio/mpeg: "
                         "resolve transcoding (progressive): http error: status code 403 Forbidden")
@@ -154,7 +155,7 @@ TEST_F(SoundCloudBrowserTest, ALikeSendsTheBrowserHeadersInOrder) {
   EXPECT_EQ(req.query, "client_id=cid-42");
   EXPECT_EQ(req.header("Content-Type"), "application/json");
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"User-Agent", SoundCloud::kBrowserUserAgent},
+      {"User-Agent", kBrowserUserAgent},
       {"Authorization", "OAuth 2-token"},
       {"Accept", "application/json, text/javascript, */*; q=0.01"},
       {"Accept-Language", "en-US,en;q=0.9"},

@@ -1,7 +1,7 @@
 // A search page ("/search/tracks"): every result read by its "kind", the
 // tracks kept and converted.
 #include "fuzz_support.hpp"
-#include "tolvena/core/api/records.hpp"
+#include "tolvena/core/api/service_types.hpp"
 #include "trackwire/models/convert.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

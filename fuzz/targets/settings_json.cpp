@@ -1,7 +1,7 @@
 // settings.json: settings that read hold a volume within 0 to 1 and write back
 // to a text that reads the same.
 #include "fuzz_support.hpp"
-#include "tolvena/core/persistence/records.hpp"
+#include "tolvena/core/persistence/state_and_settings.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tolvena::persistence;

@@ -1,6 +1,6 @@
 // state.json: a state that reads must write back to a text that reads the same.
 #include "fuzz_support.hpp"
-#include "tolvena/core/persistence/records.hpp"
+#include "tolvena/core/persistence/state_and_settings.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tolvena::persistence;

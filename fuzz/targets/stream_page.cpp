@@ -1,7 +1,7 @@
 // The stream page ("/stream"): the strict page reader, then the core's
 // conversion of each posted or reposted track into what the lists show.
 #include "fuzz_support.hpp"
-#include "tolvena/core/api/records.hpp"
+#include "tolvena/core/api/service_types.hpp"
 #include "trackwire/models/convert.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

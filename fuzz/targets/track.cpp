@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "fuzz_support.hpp"
-#include "tolvena/core/api/records.hpp"
+#include "tolvena/core/api/service_types.hpp"
 #include "trackwire/models/convert.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,6 +1,6 @@
 // A chunk of tracks by id ("/tracks?ids="): a bare array of whole tracks.
 #include "fuzz_support.hpp"
-#include "tolvena/core/api/records.hpp"
+#include "tolvena/core/api/service_types.hpp"
 #include "trackwire/models/convert.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -521,12 +521,12 @@ Catalogue generate_catalogue(std::uint64_t seed, const CatalogueSize& requested)
   }
 
   const auto& me = c.users[c.me];
-  struct SystemSpec {
+  struct SystemPlaylistSeed {
     std::string urn, title, short_title, description, type;
   };
   const auto& station_track = c.tracks[rng.below(c.tracks.size())];
   const auto& station_user = c.users[1 + rng.below(size.users)];
-  const std::vector<SystemSpec> specs = {
+  const std::vector<SystemPlaylistSeed> seeds = {
       {fmt::format("soundcloud:system-playlists:weekly:soundcloud:users:{}", me.id), "Weekly Wave",
        "Weekly", "All-new tracks picked for you, every Monday.", "PLAYLIST"},
       {fmt::format("soundcloud:system-playlists:daily-drops:soundcloud:users:{}", me.id),
@@ -544,20 +544,20 @@ Catalogue generate_catalogue(std::uint64_t seed, const CatalogueSize& requested)
       {"soundcloud:system-playlists:up-next:" + std::to_string(me.id), "Up Next", "Up Next",
        "Nothing queued yet.", "PLAYLIST"},
   };
-  for (std::size_t i = 0; i < specs.size(); ++i) {
+  for (std::size_t i = 0; i < seeds.size(); ++i) {
     SystemPlaylist s;
-    s.urn = specs[i].urn;
-    s.title = specs[i].title;
-    s.short_title = specs[i].short_title;
-    s.description = specs[i].description;
-    s.short_description = specs[i].short_title;
-    s.playlist_type = specs[i].type;
+    s.urn = seeds[i].urn;
+    s.title = seeds[i].title;
+    s.short_title = seeds[i].short_title;
+    s.description = seeds[i].description;
+    s.short_description = seeds[i].short_title;
+    s.playlist_type = seeds[i].type;
     s.permalink = slug(s.title);
     s.artwork_null = !rng.chance(25);
     s.artwork_key = fmt::format("{:012}-{}", rng.below(1'000'000'000'000ULL), alnum(rng, 6));
     s.last_updated_s = kCatalogueNow - rng.between(0, 6) * kDay;
     const std::size_t count =
-        i + 1 == specs.size() ? 0 : static_cast<std::size_t>(rng.between(20, 50));
+        i + 1 == seeds.size() ? 0 : static_cast<std::size_t>(rng.between(20, 50));
     for (std::size_t k = 0; k < count; ++k)
       s.track_ids.push_back(c.tracks[rng.below(c.tracks.size())].id);
     c.system_playlists.push_back(std::move(s));

@@ -145,13 +145,13 @@ Result<FaultRule> fault_from_json(const json::value& v) {
   return finish(std::move(r), has_kind);
 }
 
-Result<FaultRule> fault_from_spec(std::string_view spec) {
+Result<FaultRule> fault_from_text(std::string_view text) {
   FaultRule r;
   bool has_kind = false;
-  while (!spec.empty()) {
-    const auto comma = spec.find(',');
-    const auto item = spec.substr(0, comma);
-    spec = comma == std::string_view::npos ? std::string_view{} : spec.substr(comma + 1);
+  while (!text.empty()) {
+    const auto comma = text.find(',');
+    const auto item = text.substr(0, comma);
+    text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
     if (item.empty()) continue;
     const auto eq = item.find('=');
     if (eq == std::string_view::npos) return fail("fault item \"{}\" is not key=value", item);

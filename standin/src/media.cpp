@@ -77,7 +77,7 @@ std::vector<std::string> ffmpeg(std::initializer_list<std::string> args) {
   return argv;
 }
 
-Result<void> make_clip(const fs::path& dir, const ClipSpec& clip) {
+Result<void> make_clip(const fs::path& dir, const Clip& clip) {
   const auto base = dir / "clips" / std::string(clip.name);
   fs::create_directories(base / "aac");
   fs::create_directories(base / "mp3-hls");
@@ -300,7 +300,7 @@ Result<std::shared_ptr<MediaLibrary>> MediaLibrary::prepare(const fs::path& dir)
 }
 
 Result<void> MediaLibrary::load_playlists() {
-  auto each = [&](const ClipSpec& clip) -> Result<void> {
+  auto each = [&](const Clip& clip) -> Result<void> {
     for (std::string_view kind : {"aac", "mp3-hls"}) {
       const auto path =
           root_ / "clips" / std::string(clip.name) / std::string(kind) / "playlist.m3u8";

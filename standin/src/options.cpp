@@ -48,7 +48,7 @@ Knobs and faults
   --token-ttl S            lifetime of issued tokens in seconds (default one year)
   --empty-page-every N     an empty page, still naming the next, before every Nth
                            page of likes and reposts (default 0, never)
-  --fault SPEC             a fault rule, e.g. kind=status,status=429,count=3,path=/me
+  --fault RULE             a fault rule, e.g. kind=status,status=429,count=3,path=/me
                            (repeatable; see standin/README.md)
   --token TOKEN            a token valid from the start, for scripts
   --request-log N          entries kept in the request log (default 10000)
@@ -161,7 +161,7 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
     } else if (flag == "--fault") {
       auto v = value();
       if (!v) return std::unexpected(v.error());
-      auto rule = fault_from_spec(*v);
+      auto rule = fault_from_text(*v);
       if (!rule) return std::unexpected(rule.error().wrap("--fault " + *v));
       o.faults.push_back(*rule);
     } else if (flag == "--token") {

@@ -141,7 +141,7 @@ TEST_F(FaultsTest, RequestLogRecordsMethodPathQueryHeadersStatusAndTiming) {
 }
 
 TEST(FaultRuleTest, RulesFromTextAndJsonAreCheckedStrictly) {
-  auto ok = fault_from_spec("kind=status,status=429,count=3,path=/users/*/likes,origin=api");
+  auto ok = fault_from_text("kind=status,status=429,count=3,path=/users/*/likes,origin=api");
   ASSERT_TRUE(ok) << ok.error().chain();
   EXPECT_EQ(ok->status, 429);
   EXPECT_EQ(*ok->count, 3);
@@ -149,7 +149,7 @@ TEST(FaultRuleTest, RulesFromTextAndJsonAreCheckedStrictly) {
        {"status=429", "kind=explode", "kind=status,count=0", "kind=status,status=99",
         "kind=status,rate=2", "kind=status,count=1,rate=0.5", "kind=status,origin=mars",
         "kind=status,colour=red", "kind=status,count"}) {
-    EXPECT_FALSE(fault_from_spec(bad)) << bad;
+    EXPECT_FALSE(fault_from_text(bad)) << bad;
   }
   EXPECT_FALSE(fault_from_json(json::parse(R"({"kind":"delay","delay_ms":"soon"})")));
   EXPECT_FALSE(fault_from_json(json::parse(R"([1])")));

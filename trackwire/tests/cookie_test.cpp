@@ -46,16 +46,13 @@ TEST(SetCookieTest, StorageRules) {
 
 class BrowserCookieTest : public ::testing::Test {
  protected:
-  HttpsTestServer server{{.dns_names = {"web.test", "api.web.test", "other.example"}}};
+  HttpsTestServer server{{.dns_names = {"web.localhost", "api.web.localhost", "other.localhost"}}};
   TrustServer trust{server};
   AsyncHarness harness;
   http::BrowserSession session{harness.engine, "test-agent"};
 
+  // Names under .localhost reach the loopback without a resolver.
   void SetUp() override {
-    const auto port = std::to_string(server.port());
-    harness.engine->set_resolve({"web.test:" + port + ":127.0.0.1",
-                                 "api.web.test:" + port + ":127.0.0.1",
-                                 "other.example:" + port + ":127.0.0.1"});
     server.on("GET", "/echo", [](const RecordedRequest&) { return ScriptedResponse::json("{}"); });
   }
 
@@ -68,14 +65,14 @@ class BrowserCookieTest : public ::testing::Test {
 };
 
 TEST_F(BrowserCookieTest, CookiesFollowTheirDomains) {
-  const auto web = server.origin("web.test");
+  const auto web = server.origin("web.localhost");
   EXPECT_TRUE(session.add_cookie_from(web, "host_only=1"));
-  EXPECT_TRUE(session.add_cookie_from(web, "parent=2; Domain=.web.test; Path=/"));
-  EXPECT_FALSE(session.add_cookie_from(web, "foreign=3; Domain=other.example"));
+  EXPECT_TRUE(session.add_cookie_from(web, "parent=2; Domain=.web.localhost; Path=/"));
+  EXPECT_FALSE(session.add_cookie_from(web, "foreign=3; Domain=other.localhost"));
 
-  EXPECT_EQ(cookies_sent_to("web.test"), "host_only=1; parent=2");
-  EXPECT_EQ(cookies_sent_to("api.web.test"), "parent=2");
-  EXPECT_EQ(cookies_sent_to("other.example"), "");
+  EXPECT_EQ(cookies_sent_to("web.localhost"), "host_only=1; parent=2");
+  EXPECT_EQ(cookies_sent_to("api.web.localhost"), "parent=2");
+  EXPECT_EQ(cookies_sent_to("other.localhost"), "");
   EXPECT_EQ(server.requests("/echo").size(), 1u);
 }
 
@@ -103,8 +100,8 @@ TEST_F(BrowserCookieTest, ResponsesCanSetCookiesForLaterRequests) {
   server.on("GET", "/set", [](const RecordedRequest&) {
     return ScriptedResponse{.headers = {{"Set-Cookie", "fresh=yes; Path=/"}}};
   });
-  ASSERT_TRUE(harness.run(session.send("GET", server.origin("web.test") + "/set", {})));
-  EXPECT_EQ(cookies_sent_to("web.test"), "fresh=yes");
+  ASSERT_TRUE(harness.run(session.send("GET", server.origin("web.localhost") + "/set", {})));
+  EXPECT_EQ(cookies_sent_to("web.localhost"), "fresh=yes");
 }
 
 // A connection that goes silent must end in a transport failure, not hang a

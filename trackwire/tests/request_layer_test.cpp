@@ -6,6 +6,7 @@
 #include <set>
 
 #include "http_test_support.hpp"
+#include "tolvena/user_agent.hpp"
 #include "trackwire/client/soundcloud_client.hpp"
 #include "trackwire/http/curl_adapter.hpp"
 
@@ -108,7 +109,7 @@ TEST_F(RequestLayerTest, ApiGetSendsUserAgentAuthorizationAndClientId) {
   auto body = harness.run(c.api_get("users/7/likes?limit=200", {{"q", "a b&c"}}));
   ASSERT_TRUE(body) << body.error().text();
   auto req = server.requests("/users/7/likes").at(0);
-  EXPECT_EQ(req.header("User-Agent"), SoundCloudClient::kUserAgent);
+  EXPECT_EQ(req.header("User-Agent"), tolvena::kBrowserUserAgent);
   EXPECT_EQ(req.header("Authorization"), "OAuth 2-abc");
   EXPECT_EQ(req.params(), (std::map<std::string, std::string>{
                               {"limit", "200"}, {"client_id", "cid-1"}, {"q", "a b&c"}}));

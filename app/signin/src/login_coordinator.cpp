@@ -9,6 +9,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
+#include "tolvena/user_agent.hpp"
 #include "trust.hpp"
 
 Q_LOGGING_CATEGORY(lcSignIn, "tolvena.signin", QtInfoMsg)
@@ -69,7 +70,7 @@ LoginCoordinator::LoginCoordinator(QObject* parent)
       capture_(web_origin().host().toStdString()) {
   // No storage name: a profile of its own in memory, gone with this sheet.
   profile_->setOffTheRecord(true);
-  profile_->setHttpUserAgent(QString::fromLatin1(kUserAgent));
+  profile_->setHttpUserAgent(QString::fromLatin1(tolvena::kBrowserUserAgent));
   QQmlEngine::setObjectOwnership(profile_, QQmlEngine::CppOwnership);
 
   sign_in_url_ = web_origin();

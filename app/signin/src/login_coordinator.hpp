@@ -37,10 +37,6 @@ class LoginCoordinator : public QObject {
       int loadTimeoutMs READ loadTimeoutMs WRITE setLoadTimeoutMs NOTIFY loadTimeoutMsChanged)
 
  public:
-  // What the sign-in page sees as the browser, the service's own choice.
-  static constexpr const char* kUserAgent =
-      "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
-      "Version/17.6 Safari/605.1.15";
   static constexpr int kDefaultLoadTimeoutMs = 60'000;
 
   explicit LoginCoordinator(QObject* parent = nullptr);

@@ -207,7 +207,6 @@ class SignInFlowTest : public QObject {
 
     // The shell stored it and is signed in: the token works on the API.
     QTRY_VERIFY_WITH_TIMEOUT(app_->auth()->authed(), 10'000);
-    app_->drainBackgroundWork();
     QCOMPARE(QString::fromStdString(auth::load_token().value_or("")), token);
     QCOMPARE(auth::load_cookies().size(), 4u);
     app_->auth()->refreshMe();
@@ -249,7 +248,6 @@ class SignInFlowTest : public QObject {
   void sign_out() {
     app_->signOut();
     QTRY_VERIFY_WITH_TIMEOUT(!app_->auth()->authed(), 10'000);
-    app_->drainBackgroundWork();
   }
 
  private slots:
@@ -431,7 +429,6 @@ class SignInFlowTest : public QObject {
     QTest::qWait(200);
     QCOMPARE(captured.count(), 0);
     QVERIFY(!app_->auth()->authed());
-    app_->drainBackgroundWork();
     QVERIFY(!auth::load_token());
     QCOMPARE(tokens_issued(), tokens_before);
     QCOMPARE(log_lines_starting("[login] captured"), 0);

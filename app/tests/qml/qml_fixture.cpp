@@ -45,16 +45,16 @@ void QmlFixture::playerTrack(double id, const QString& title, const QString& art
   t.durationHuman = duration_human(t.durationMs);
   t.preview = preview;
   t.fullDurationMs = preview ? 4 * t.durationMs : t.durationMs;
-  backend()->emit(player_event::trackChanged{t});
-  backend()->emit(player_event::duration{t.durationMs});
+  backend()->report(player_event::trackChanged{t});
+  backend()->report(player_event::duration{t.durationMs});
 }
 
 void QmlFixture::playerPosition(double ms) {
-  backend()->emit(player_event::position{whole(ms)});
+  backend()->report(player_event::position{whole(ms)});
 }
 
 void QmlFixture::playerVolume(double volume) {
-  backend()->emit(player_event::volumeChanged{volume});
+  backend()->report(player_event::volumeChanged{volume});
 }
 
 void QmlFixture::showError(const QString& message) {

@@ -54,7 +54,6 @@ class Setup : public QObject {
     fixture_.reset();
     loads_.reset();
     life_.reset();
-    app_->drainBackgroundWork();
     app_.reset();
   }
 

@@ -6,6 +6,7 @@
 
 #include "fresh_id.hpp"
 #include "tolvena/log.hpp"
+#include "tolvena/user_agent.hpp"
 #include "trackwire/client/discovery.hpp"
 #include "trackwire/http/curl_adapter.hpp"
 
@@ -39,7 +40,7 @@ std::optional<std::string> http_date(std::int64_t unix_s) {
 // The client id from the web site, asked for as the browser session asks.
 asio::awaitable<trackwire::ClientResult<std::string>> discover(
     trackwire::http::BaseHttpClient& adapter, const trackwire::Hosts& hosts) {
-  trackwire::http::StringMap headers{{"User-Agent", SoundCloud::kBrowserUserAgent}};
+  trackwire::http::StringMap headers{{"User-Agent", kBrowserUserAgent}};
   auto found = co_await trackwire::generate_client_id_with(adapter, hosts, std::move(headers));
   co_return found;
 }
@@ -59,8 +60,8 @@ std::string set_cookie_text(const CookieRecord& cookie) {
 std::shared_ptr<trackwire::http::BrowserSession> build_http(
     std::shared_ptr<trackwire::http::Engine> engine, const trackwire::Hosts& hosts,
     const std::vector<CookieRecord>& cookies) {
-  auto session = std::make_shared<trackwire::http::BrowserSession>(std::move(engine),
-                                                                   SoundCloud::kBrowserUserAgent);
+  auto session =
+      std::make_shared<trackwire::http::BrowserSession>(std::move(engine), kBrowserUserAgent);
   for (const auto& cookie : cookies)
     session->add_cookie_from(hosts.web_origin, set_cookie_text(cookie));
   logger()->debug("api: built http client with {} cookies", cookies.size());

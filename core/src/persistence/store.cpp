@@ -156,4 +156,12 @@ void save_settings(const Settings& settings) {
   save_file(kSettingsFile, settings, "persistence: serialize settings failed: {}");
 }
 
+void update_settings(const std::function<void(Settings&)>& change) {
+  static std::mutex settings_mutex;
+  std::lock_guard lock(settings_mutex);
+  auto settings = load_settings();
+  change(settings);
+  save_settings(settings);
+}
+
 }  // namespace tolvena::persistence

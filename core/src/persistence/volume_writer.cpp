@@ -33,9 +33,7 @@ void VolumeWriter::flush() {
     scheduled_ = false;
   }
   if (!volume) return;
-  auto settings = load_settings();
-  settings.volume = *volume;
-  save_settings(settings);
+  update_settings([&](Settings& settings) { settings.volume = *volume; });
   ++writes_;
 }
 

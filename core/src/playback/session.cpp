@@ -178,10 +178,9 @@ void PlaybackSession::dispatch(PlaybackCmd cmd) {
     core()->spawn(related_task(shared_from_this(), generation, *ask, true, true));
   }
   if (autoplay_switched) {
-    asio::post(core()->runtime().executor(), [on = autoplay_] {
-      auto settings = persistence::load_settings();
-      settings.autoplay = on;
-      persistence::save_settings(settings);
+    core()->write_files([on = autoplay_] {
+      persistence::update_settings(
+          [&](persistence::Settings& settings) { settings.autoplay = on; });
     });
   }
   schedule_save();
@@ -304,8 +303,6 @@ asio::awaitable<void> PlaybackSession::related_task(std::shared_ptr<PlaybackSess
   auto api = co_await self->core()->api();
   if (!api) {
     related = std::unexpected(std::move(api.error()));
-  } else if (*api == nullptr) {
-    related = std::unexpected(Error("not signed in", ErrorKind::signed_out));
   } else {
     related = co_await (*api)->related_tracks(seed_id);
   }
@@ -365,12 +362,12 @@ asio::awaitable<void> PlaybackSession::restore_task(std::shared_ptr<PlaybackSess
   auto saved = persistence::load();
   if (!saved || saved->queue_ids.empty()) co_return;
   auto api = co_await self->core()->api();
-  if (!api) {
-    logger()->warn("restore: get_tracks_by_id: {}", api.error().chain());
+  if (!api && api.error().kind() == ErrorKind::signed_out) {
+    logger()->debug("restore: not authed, skipping queue rehydrate");
     co_return;
   }
-  if (*api == nullptr) {
-    logger()->debug("restore: not authed, skipping queue rehydrate");
+  if (!api) {
+    logger()->warn("restore: get_tracks_by_id: {}", api.error().chain());
     co_return;
   }
   // Each track once, however often it was queued.
@@ -416,7 +413,7 @@ void PlaybackSession::schedule_save() {
     std::lock_guard lock(mutex_);
     if (std::exchange(save_scheduled_, true)) return;
   }
-  asio::post(core()->runtime().executor(), [weak = weak_from_this()] {
+  core()->write_files([weak = weak_from_this()] {
     if (auto self = weak.lock()) self->save();
   });
 }
@@ -438,8 +435,10 @@ void PlaybackSession::save() {
 }
 
 void PlaybackSession::save_now() {
-  save();
-  player_->flush_settings();
+  core()->write_files([self = shared_from_this()] {
+    self->save();
+    self->player_->flush_settings();
+  });
 }
 
 void PlaybackSession::start_save_loop(std::chrono::milliseconds interval) {

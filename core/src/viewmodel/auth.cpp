@@ -1,5 +1,7 @@
 #include "tolvena/core/viewmodel/auth.hpp"
 
+#include <boost/asio/post.hpp>
+
 #include "tolvena/core/api/soundcloud.hpp"
 #include "tolvena/core/auth/credentials.hpp"
 #include "tolvena/core/core.hpp"
@@ -15,10 +17,9 @@ const auto& logger() {
 
 }  // namespace
 
-AuthViewModel::AuthViewModel(std::shared_ptr<Core> core)
-    : ViewModelBase(std::move(core), load_initial_state()) {}
+AuthViewModel::AuthViewModel(std::shared_ptr<Core> core) : ViewModelBase(std::move(core), {}) {}
 
-AuthState AuthViewModel::load_initial_state() {
+AuthState AuthViewModel::stored_state() {
   auth::clear_if_expired();
   AuthState state;
   state.authed = auth::load_token().has_value();
@@ -26,16 +27,31 @@ AuthState AuthViewModel::load_initial_state() {
   return state;
 }
 
+void AuthViewModel::load() {
+  asio::post(core()->keychain_executor(), [self = shared_from_this()] {
+    auto stored = stored_state();
+    self->update([&](AuthState& s) {
+      s.loaded = true;
+      s.authed = stored.authed;
+      s.tokenExpiresRfc3339 = std::move(stored.tokenExpiresRfc3339);
+    });
+    self->publish();
+  });
+}
+
 void AuthViewModel::dispatch(AuthCmd cmd) {
   if (std::holds_alternative<auth_cmd::refreshMe>(cmd)) {
     core()->spawn(refresh_me_task(shared_from_this()));
     return;
   }
-  // Concurrent commands are serialised by the store lock; the state lock is
-  // held only to change the state, never across the keychain's work.
-  std::lock_guard store(store_mutex_);
-  bool credentials_changed = true;
-  if (auto* save = std::get_if<auth_cmd::saveToken>(&cmd)) {
+  // One thread runs the store's work in order; the state lock is held only
+  // to change the state, so a snapshot never waits on a keyring prompt.
+  asio::post(core()->keychain_executor(),
+             [self = shared_from_this(), cmd = std::move(cmd)] { self->store(cmd); });
+}
+
+void AuthViewModel::store(const AuthCmd& cmd) {
+  if (const auto* save = std::get_if<auth_cmd::saveToken>(&cmd)) {
     auth::save_token(save->token);
     std::optional<UtcInstant> expiry;
     if (save->expiresRfc3339) expiry = parse_rfc3339(*save->expiresRfc3339);
@@ -44,25 +60,23 @@ void AuthViewModel::dispatch(AuthCmd cmd) {
       logger()->warn("auth: save_cookies failed: {}", saved.error().chain());
     }
     update([&](AuthState& s) {
+      s.loaded = true;
       s.authed = true;
       s.tokenExpiresRfc3339 = save->expiresRfc3339;  // as given, even when it did not parse
     });
-  } else if (std::holds_alternative<auth_cmd::clearToken>(cmd)) {
-    auth::clear_token();
-    update([](AuthState& s) { s = AuthState{}; });
   } else {
-    auto reloaded = load_initial_state();
-    update([&](AuthState& s) { s = std::move(reloaded); });
-    credentials_changed = false;
+    auth::clear_token();
+    update([](AuthState& s) { s = AuthState{.loaded = true}; });
   }
-  if (credentials_changed) core()->reload_credentials();
+  core()->reload_credentials();
   publish();
 }
 
 asio::awaitable<void> AuthViewModel::refresh_me_task(std::shared_ptr<AuthViewModel> self) {
   auto api = co_await self->core()->api();
-  if (api && *api == nullptr) co_return;  // signed out: nothing to fetch, nothing to say
-  Result<MeInfo> me = std::unexpected(Error("no client"));
+  // Signed out: nothing to fetch, nothing to say.
+  if (!api && api.error().kind() == ErrorKind::signed_out) co_return;
+  Result<MeInfo> me;
   if (api) {
     me = co_await (*api)->get_me_info();
   } else {

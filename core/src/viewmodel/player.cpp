@@ -180,38 +180,58 @@ bool PlayerViewModel::recover_refused_media(const player_event::error& error) {
   return true;
 }
 
+asio::awaitable<PlayerViewModel::Resolution> PlayerViewModel::resolve(
+    std::shared_ptr<PlayerViewModel> self, std::uint64_t track_id, std::optional<std::uint64_t> seq,
+    std::function<bool(const Track&)> fetched) {
+  Resolution r;
+  auto superseded = [&] {
+    return seq && !self->current_start(*seq);
+  };
+  auto api = co_await self->core()->api();
+  if (superseded()) {
+    r.ended = true;
+    co_return r;
+  }
+  if (!api) {
+    r.url = std::unexpected(std::move(api.error()));
+    co_return r;
+  }
+  auto client = std::move(*api);
+  auto track = co_await client->get_track(track_id);
+  if (superseded()) {
+    r.ended = true;
+    co_return r;
+  }
+  if (!track) {
+    r.url = std::unexpected(std::move(track.error()));
+    co_return r;
+  }
+  r.track = std::move(*track);
+  if (fetched && !fetched(*r.track)) {
+    r.ended = true;
+    co_return r;
+  }
+  r.url = co_await client->resolve_stream_url(*r.track);
+  if (superseded()) r.ended = true;
+  co_return r;
+}
+
 asio::awaitable<void> PlayerViewModel::recover_task(std::shared_ptr<PlayerViewModel> self,
                                                     player_event::error error,
                                                     std::uint64_t track_id, std::uint64_t pos_ms,
                                                     bool resume, std::uint64_t seq) {
   HandoverScope handover(*self, seq);
-  // Any failure on the way is the original one, shown as it would have been.
-  auto give_up = [&](const std::string& why) {
-    logger()->warn("recovering track {} failed: {}", track_id, why);
+  auto r = co_await resolve(self, track_id, seq, nullptr);
+  if (r.ended) co_return;  // another track was chosen meanwhile
+  if (!r.url) {
+    // Any failure on the way is the original one, shown as it would have been.
+    logger()->warn("recovering track {} failed: {}", track_id, r.url.error().chain());
     self->recovering_ = false;
     error.mediaRefused = false;
     self->apply_event(error);
-  };
-  auto api = co_await self->core()->api();
-  if (!self->current_start(seq)) co_return;  // another track was chosen meanwhile
-  if (!api || *api == nullptr) {
-    give_up(api ? "signed out" : api.error().chain());
     co_return;
   }
-  auto client = std::move(*api);
-  auto track = co_await client->get_track(track_id);
-  if (!self->current_start(seq)) co_return;
-  if (!track) {
-    give_up(track.error().chain());
-    co_return;
-  }
-  auto url = co_await client->resolve_stream_url(*track);
-  if (!self->current_start(seq)) co_return;
-  if (!url) {
-    give_up(url.error().chain());
-    co_return;
-  }
-  self->backend_->prepare(info_from_track(*track), std::move(*url),
+  self->backend_->prepare(info_from_track(*r.track), std::move(*r.url),
                           handover.end().value_or(pos_ms));
   if (resume) self->backend_->play();
 }
@@ -260,21 +280,21 @@ std::optional<PlayerViewModel::Prefetched> PlayerViewModel::take_prefetched(
 
 asio::awaitable<void> PlayerViewModel::prefetch_task(std::shared_ptr<PlayerViewModel> self,
                                                      std::uint64_t track_id) {
-  auto api = co_await self->core()->api();
-  if (!api || *api == nullptr) co_return;
-  auto client = std::move(*api);
-  auto track = co_await client->get_track(track_id);
-  if (!track || track->is_drm_protected() || track->is_blocked()) co_return;  // the start says why
-  auto url = co_await client->resolve_stream_url(*track);
-  if (!url) {
-    logger()->debug("prefetch({}) resolve failed: {}", track_id, url.error().chain());
+  // An unplayable track is left for the start to say why.
+  const std::function<bool(const Track&)> playable = [](const Track& track) {
+    return !track.is_drm_protected() && !track.is_blocked();
+  };
+  auto r = co_await resolve(self, track_id, std::nullopt, playable);
+  if (r.ended || !r.track) co_return;
+  if (!r.url) {
+    logger()->debug("prefetch({}) resolve failed: {}", track_id, r.url.error().chain());
     co_return;
   }
   logger()->debug("prefetch({}) ready", track_id);
   std::lock_guard lock(self->prefetch_mutex_);
   if (self->prefetch_asked_ != track_id) co_return;  // another track was asked for since
-  self->prefetched_ =
-      Prefetched{track_id, std::move(*track), std::move(*url), std::chrono::steady_clock::now()};
+  self->prefetched_ = Prefetched{track_id, std::move(*r.track), std::move(*r.url),
+                                 std::chrono::steady_clock::now()};
 }
 
 asio::awaitable<void> PlayerViewModel::start_task(std::shared_ptr<PlayerViewModel> self,
@@ -290,50 +310,45 @@ asio::awaitable<void> PlayerViewModel::start_task(std::shared_ptr<PlayerViewMode
     self->backend_->load_and_play(std::move(info), ready->url, handover.end().value_or(0));
     co_return;
   }
-  auto api = co_await self->core()->api();
-  if (!self->current_start(seq)) co_return;  // a later choice wins; this one is dropped
-  if (!api) {
-    logger()->warn("start({}) could not build the service client: {}", track_id,
-                   api.error().chain());
-    self->fail(couldnt("load the track", api.error()), advancing);
+  PlayerState fallback;
+  std::optional<HandoverScope> handover;
+  TrackInfo info;
+  const std::function<bool(const Track&)> fetched = [&](const Track& track) {
+    // Known unplayable from the record itself: no request for a stream.
+    if (track.is_drm_protected() || track.is_blocked()) {
+      const ErrorKind why = track.is_blocked() ? ErrorKind::blocked : ErrorKind::drm;
+      self->fail(couldnt_play(track, Error("unplayable", why)), advancing);
+      return false;
+    }
+    fallback = self->snapshot();
+    handover.emplace(*self, seq);
+    info = info_from_track(track);
+    self->apply_event(player_event::trackChanged{info});
+    self->apply_event(player_event::duration{info.durationMs});
+    return true;
+  };
+  auto r = co_await resolve(self, track_id, seq, fetched);
+  if (r.ended) co_return;  // a later choice wins, or it was told already
+  if (r.url) {
+    self->backend_->load_and_play(std::move(info), std::move(*r.url), handover->end().value_or(0));
     co_return;
   }
-  if (*api == nullptr) {
-    self->fail("Sign in to play tracks", advancing);
+  const Error& error = r.url.error();
+  if (!r.track) {
+    if (error.kind() == ErrorKind::signed_out) {
+      self->fail("Sign in to play tracks", advancing);
+      co_return;
+    }
+    logger()->warn("start({}) could not load the track: {}", track_id, error.chain());
+    self->fail(couldnt("load the track", error), advancing);
     co_return;
   }
-  auto client = std::move(*api);
-  auto track = co_await client->get_track(track_id);
-  if (!self->current_start(seq)) co_return;
-  if (!track) {
-    logger()->warn("start({}) get_track failed: {}", track_id, track.error().chain());
-    self->fail(couldnt("load the track", track.error()), advancing);
-    co_return;
-  }
-  // Known unplayable from the record itself: no request for a stream.
-  if (track->is_drm_protected() || track->is_blocked()) {
-    const ErrorKind why = track->is_blocked() ? ErrorKind::blocked : ErrorKind::drm;
-    self->fail(couldnt_play(*track, Error("unplayable", why)), advancing);
-    co_return;
-  }
-  const PlayerState fallback = self->snapshot();
-  HandoverScope handover(*self, seq);
-  TrackInfo info = info_from_track(*track);
-  self->apply_event(player_event::trackChanged{info});
-  self->apply_event(player_event::duration{info.durationMs});
-
-  auto url = co_await client->resolve_stream_url(*track);
-  if (!self->current_start(seq)) co_return;
-  if (url) {
-    self->backend_->load_and_play(std::move(info), std::move(*url), handover.end().value_or(0));
-    co_return;
-  }
-  logger()->warn("start({}) resolve failed: {}", track_id, url.error().chain());
+  logger()->warn("start({}) resolve failed: {}", track_id, error.chain());
   self->update([&](PlayerState& s) {
     s.current = fallback.current;
     s.posMs = fallback.posMs;
     s.durMs = fallback.durMs;
-    s.error = couldnt_play(*track, url.error());
+    s.error = couldnt_play(*r.track, error);
     ++s.errorSeq;
     s.failedWhileAdvancing = advancing;
   });
@@ -343,36 +358,28 @@ asio::awaitable<void> PlayerViewModel::start_task(std::shared_ptr<PlayerViewMode
 asio::awaitable<void> PlayerViewModel::prepare_task(std::shared_ptr<PlayerViewModel> self,
                                                     std::uint64_t track_id, std::uint64_t pos_ms,
                                                     std::uint64_t seq) {
-  auto api = co_await self->core()->api();
-  if (!api) {
-    logger()->warn("prepare_track_id({}) could not build the service client: {}", track_id,
-                   api.error().chain());
-    co_return;
-  }
-  if (*api == nullptr) {
-    logger()->debug("prepare_track_id: not authed, skipping");
-    co_return;
-  }
-  auto client = std::move(*api);
-  auto track = co_await client->get_track(track_id);
-  if (!self->current_start(seq)) co_return;
-  if (!track) {
-    logger()->warn("prepare_track_id({}) get_track failed: {}", track_id, track.error().chain());
-    co_return;
-  }
-  HandoverScope handover(*self, seq);
-  TrackInfo info = info_from_track(*track);
-  self->apply_event(player_event::trackChanged{info});
-  self->apply_event(player_event::duration{info.durationMs});
-  self->apply_event(player_event::position{pos_ms});
+  std::optional<HandoverScope> handover;
+  TrackInfo info;
   // A protected track fails in resolution, like any other unplayable one.
-  auto url = co_await client->resolve_stream_url(*track);
-  if (!self->current_start(seq)) co_return;
-  if (!url) {
-    logger()->warn("prepare_track_id({}) resolve failed: {}", track_id, url.error().chain());
+  const std::function<bool(const Track&)> fetched = [&](const Track& track) {
+    handover.emplace(*self, seq);
+    info = info_from_track(track);
+    self->apply_event(player_event::trackChanged{info});
+    self->apply_event(player_event::duration{info.durationMs});
+    self->apply_event(player_event::position{pos_ms});
+    return true;
+  };
+  auto r = co_await resolve(self, track_id, seq, fetched);
+  if (r.ended) co_return;
+  if (!r.url) {
+    if (!r.track && r.url.error().kind() == ErrorKind::signed_out) {
+      logger()->debug("prepare_track_id: not authed, skipping");
+    } else {
+      logger()->warn("prepare_track_id({}) failed: {}", track_id, r.url.error().chain());
+    }
     co_return;
   }
-  self->backend_->prepare(std::move(info), std::move(*url), handover.end().value_or(pos_ms));
+  self->backend_->prepare(std::move(info), std::move(*r.url), handover->end().value_or(pos_ms));
 }
 
 }  // namespace tolvena

@@ -51,11 +51,11 @@ void UpdateViewModel::dismiss() {
     return taken;
   });
   if (!offer) return;
-  // File work happens outside the state lock.
-  auto settings = persistence::load_settings();
-  settings.dismissed_update_version = offer->version;
-  persistence::save_settings(settings);
   publish();
+  core()->write_files([version = offer->version] {
+    persistence::update_settings(
+        [&](persistence::Settings& settings) { settings.dismissed_update_version = version; });
+  });
 }
 
 }  // namespace tolvena

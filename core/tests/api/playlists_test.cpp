@@ -4,7 +4,7 @@
 
 #include <boost/json.hpp>
 
-#include "tolvena/core/api/records.hpp"
+#include "tolvena/core/api/service_types.hpp"
 
 namespace tolvena {
 namespace {

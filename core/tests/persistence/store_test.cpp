@@ -152,6 +152,26 @@ TEST(StoreTest, UnreadableFilesGiveNothingOrDefaultsAndStayUntouched) {
   }
 }
 
+// The volume, the autoplay switch and a dismissed update are written from
+// different threads: the last change of each must survive the others.
+TEST(StoreTest, SettingsChangedFromTwoThreadsKeepEveryLastChange) {
+  ConfigHome home;
+  constexpr int kRounds = 40;
+  std::thread volume([] {
+    for (int i = 1; i <= kRounds; ++i) update_settings([&](Settings& s) { s.volume = i / 100.0; });
+  });
+  std::thread width([] {
+    for (int i = 1; i <= kRounds; ++i) {
+      update_settings([&](Settings& s) { s.sidebar_width = 100 + static_cast<std::uint32_t>(i); });
+    }
+  });
+  volume.join();
+  width.join();
+  const auto settings = load_settings();
+  EXPECT_EQ(settings.volume, kRounds / 100.0);
+  EXPECT_EQ(settings.sidebar_width, 100u + kRounds);
+}
+
 TEST(StoreTest, ABrokenDirectoryIsLoggedAndLosesNothing) {
   // Works as root too: the failures come from the shape of the tree, not
   // from permissions.

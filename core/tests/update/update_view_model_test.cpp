@@ -19,6 +19,7 @@
 namespace tolvena::testing {
 namespace {
 
+using namespace std::chrono_literals;
 using trackwire::testing::HttpsTestServer;
 using trackwire::testing::RecordedRequest;
 using trackwire::testing::ScriptedResponse;
@@ -185,14 +186,17 @@ TEST_F(UpdateViewModelTest, ADismissedReleaseIsNeverOfferedAgainButANewerOneIs) 
     vm->dispatch(UpdateCmd::check);
     ASSERT_TRUE(observer->wait_for(2));
     vm->dispatch(UpdateCmd::dismiss);
+    // The offer goes at once; the settings are written after.
     EXPECT_EQ(observer->states(),
               (std::vector<UpdateState>{{}, offer("0.2.0", link("0.2.0.tar.gz")), {}}));
+    ASSERT_TRUE(core->settle(10s));
     EXPECT_EQ(persistence::load_settings(), (persistence::Settings{0.4, 320, false, "0.2.0"}));
 
     // Nothing left to dismiss: nothing written, nothing published.
     const auto before = home.read("settings.json");
     std::filesystem::remove(home.file("settings.json"));
     vm->dispatch(UpdateCmd::dismiss);
+    ASSERT_TRUE(core->settle(10s));
     EXPECT_FALSE(std::filesystem::exists(home.file("settings.json")));
     EXPECT_EQ(observer->count(), 3u);
     home.write("settings.json", *before);

@@ -47,7 +47,7 @@ void RecordingPlayerBackend::record(BackendCall call) {
   changed_.notify_all();
 }
 
-void RecordingPlayerBackend::emit(PlayerEvent event) {
+void RecordingPlayerBackend::report(PlayerEvent event) {
   std::shared_ptr<PlayerEventSink> sink;
   {
     std::lock_guard lock(mutex_);
@@ -59,13 +59,13 @@ void RecordingPlayerBackend::emit(PlayerEvent event) {
 void RecordingPlayerBackend::load_and_play(TrackInfo track, std::string stream_url,
                                            std::uint64_t start_ms) {
   record({.op = "load_and_play", .track = track, .url = stream_url, .ms = start_ms});
-  emit(player_event::trackChanged{std::move(track)});
+  report(player_event::trackChanged{std::move(track)});
 }
 
 void RecordingPlayerBackend::prepare(TrackInfo track, std::string stream_url,
                                      std::uint64_t pos_ms) {
   record({.op = "prepare", .track = track, .url = stream_url, .ms = pos_ms});
-  emit(player_event::trackChanged{std::move(track)});
+  report(player_event::trackChanged{std::move(track)});
 }
 
 void RecordingPlayerBackend::play() {
@@ -80,7 +80,7 @@ void RecordingPlayerBackend::toggle() {
 
 void RecordingPlayerBackend::stop() {
   record({.op = "stop"});
-  emit(player_event::stateChanged{false});
+  report(player_event::stateChanged{false});
 }
 
 void RecordingPlayerBackend::seek_ms(std::uint64_t ms) {
@@ -90,7 +90,7 @@ void RecordingPlayerBackend::seek_ms(std::uint64_t ms) {
 void RecordingPlayerBackend::set_volume(double volume) {
   const double applied = std::clamp(volume, 0.0, 1.0);
   record({.op = "set_volume", .volume = applied});
-  emit(player_event::volumeChanged{applied});
+  report(player_event::volumeChanged{applied});
 }
 
 std::vector<BackendCall> RecordingPlayerBackend::calls() const {

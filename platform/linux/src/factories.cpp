@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "desktop/queued_calls.hpp"
 #include "tolvena/platform/desktop_idle_inhibitor.hpp"
 #include "tolvena/platform/desktop_notifications.hpp"
 #include "tolvena/platform/gstreamer_backend.hpp"
@@ -52,11 +53,13 @@ std::shared_ptr<KeychainBackend> make_keychain_backend() {
 }
 
 std::shared_ptr<Notifications> make_notifications() {
-  return std::make_shared<platform::DesktopNotifications>();
+  return std::make_shared<platform::QueuedNotifications>(
+      std::make_shared<platform::DesktopNotifications>(), platform::desktop_calls_thread());
 }
 
 std::shared_ptr<IdleInhibitor> make_idle_inhibitor() {
-  return std::make_shared<platform::DesktopIdleInhibitor>();
+  return std::make_shared<platform::QueuedIdleInhibitor>(
+      std::make_shared<platform::DesktopIdleInhibitor>(), platform::desktop_calls_thread());
 }
 
 }  // namespace tolvena

@@ -144,7 +144,7 @@ TEST(IdleInhibitorTest, WithoutAScreenSaverLogindHoldsItAsAnOpenDescriptor) {
     return ::poll(&p, 1, wait_ms) == 1 && (p.revents & POLLHUP) != 0;
   };
 
-  auto inhibitor = make_idle_inhibitor();
+  auto inhibitor = std::make_shared<DesktopIdleInhibitor>();
   inhibitor->set_inhibited(true);
   ::close(lock[1]);  // the inhibitor's copy is now the only writer
   ASSERT_EQ(login.values().size(), 1u);
@@ -162,8 +162,10 @@ TEST(IdleInhibitorTest, WithoutAScreenSaverLogindHoldsItAsAnOpenDescriptor) {
 TEST(IdleInhibitorTest, WithNeitherItSaysSoOnceAndCarriesOn) {
   ::setenv("DBUS_SYSTEM_BUS_ADDRESS", std::getenv("DBUS_SESSION_BUS_ADDRESS"), 1);
   LogCapture logs({kTarget});
-  auto inhibitor = make_idle_inhibitor();
-  for (bool on : {true, false, true}) inhibitor->set_inhibited(on);
+  {
+    auto inhibitor = make_idle_inhibitor();
+    for (bool on : {true, false, true}) inhibitor->set_inhibited(on);
+  }  // its calls are done once it is gone
   const std::string said =
       "no screen saver or logind on the buses: the desktop may go idle while playing";
   const auto records = logs.records();

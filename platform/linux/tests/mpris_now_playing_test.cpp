@@ -88,7 +88,7 @@ TEST_F(MprisTest, PlayerctlSeesTheTrackAndStatus) {
   now_playing->set_duration_ms(200'000);
   EXPECT_EQ(playerctl("metadata --format '{{title}}|{{artist}}|{{mpris:length}}|{{xesam:url}}'"),
             "Night Drive 42|Ana Ruiz|200000000|https://soundcloud.com/ana/night-drive-42");
-  EXPECT_EQ(playerctl("metadata mpris:trackid"), "'/io/vardell/tolvena/track/42'");
+  EXPECT_EQ(playerctl("metadata mpris:trackid"), "'/io/vardell/Tolvena/track/42'");
   EXPECT_EQ(playerctl("status"), "Playing");
   now_playing->set_playing(false);  // playerctl runs the position on while playing
   EXPECT_EQ(playerctl("status"), "Paused");
@@ -229,6 +229,8 @@ TEST_F(MprisTest, OnlyTheFirstSinkReceivesCommands) {
 
 TEST(MprisWithoutSinkTest, CommandsAreAcknowledgedAndDropped) {
   auto now_playing = make_now_playing();
+  // Made at once; on the bus once the start has run.
+  ASSERT_EQ(dynamic_cast<MprisNowPlaying&>(*now_playing).bus_name(), MprisNowPlaying::kBusName);
   BusClient client;
   std::string error;
   EXPECT_TRUE(client.call(MprisNowPlaying::kBusName, kPath, kPlayer, "Play", nullptr, &error))
@@ -252,7 +254,7 @@ TEST_F(MprisTest, ANewTrackIdResetsPositionAndDurationTheSameIdKeepsThem) {
   EXPECT_EQ(position_us(), 0);
   EXPECT_FALSE(metadata("mpris:length")) << "no length until one is set";
   EXPECT_STREQ(g_variant_get_string(metadata("mpris:trackid").get(), nullptr),
-               "/io/vardell/tolvena/track/2");
+               "/io/vardell/Tolvena/track/2");
 }
 
 TEST_F(MprisTest, ClearTrackEmptiesTheMetadata) {

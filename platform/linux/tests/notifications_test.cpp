@@ -85,9 +85,11 @@ class NotificationServer : public Recorder<Notification> {
 
 TEST(NotificationsTest, WithoutAServerOnlyLogs) {
   LogCapture logs({kTarget});
-  auto notifications = make_notifications();
-  notifications->show("Update", "Version 2 is out", std::nullopt);
-  notifications->show("Liked", "Night Drive", "emblem-favorite");
+  {
+    auto notifications = make_notifications();
+    notifications->show("Update", "Version 2 is out", std::nullopt);
+    notifications->show("Liked", "Night Drive", "emblem-favorite");
+  }  // its calls are done once it is gone
   EXPECT_TRUE(logs.contains(log::Level::debug, "(stub notification) Update: Version 2 is out"));
   EXPECT_TRUE(logs.contains(log::Level::debug, "(stub notification) Liked: Night Drive"));
 }

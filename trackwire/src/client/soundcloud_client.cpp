@@ -1,5 +1,6 @@
 #include "trackwire/client/soundcloud_client.hpp"
 
+#include "tolvena/user_agent.hpp"
 #include "trackwire/client/discovery.hpp"
 
 namespace trackwire {
@@ -40,7 +41,7 @@ std::string SoundCloudClient::get_url(std::string_view path) const {
 }
 
 StringMap SoundCloudClient::get_headers() const {
-  StringMap headers{{"User-Agent", kUserAgent}};
+  StringMap headers{{"User-Agent", tolvena::kBrowserUserAgent}};
   if (authorization_) headers["Authorization"] = *authorization_;
   return headers;
 }

@@ -106,7 +106,6 @@ bool system_ca_file_present() {
 struct Transfer {
   CURL* easy = nullptr;
   curl_slist* header_list = nullptr;
-  curl_slist* resolve_list = nullptr;
   Request request;
   std::shared_ptr<CookieJar> jar;
   std::shared_ptr<const CaBundle> ca;
@@ -126,7 +125,6 @@ struct Transfer {
   ~Transfer() {
     if (easy != nullptr) curl_easy_cleanup(easy);
     curl_slist_free_all(header_list);
-    curl_slist_free_all(resolve_list);
   }
 };
 
@@ -189,7 +187,6 @@ struct Engine::State {
   std::mutex mutex;
   std::deque<std::unique_ptr<Transfer>> incoming;  // guarded by mutex
   bool stopping = false;                           // guarded by mutex
-  std::vector<std::string> resolve;                // guarded by mutex
   std::string ca_source;                           // guarded by mutex
   std::shared_ptr<const CaBundle> ca;              // guarded by mutex
   CURLM* multi = nullptr;
@@ -326,8 +323,7 @@ struct Engine::State {
 namespace {
 
 std::unique_ptr<Transfer> make_transfer(Request request, std::shared_ptr<CookieJar> jar,
-                                        std::shared_ptr<const CaBundle> ca,
-                                        const std::vector<std::string>& resolve) {
+                                        std::shared_ptr<const CaBundle> ca) {
   auto t = std::make_unique<Transfer>();
   t->request = std::move(request);
   t->jar = std::move(jar);
@@ -392,9 +388,6 @@ std::unique_ptr<Transfer> make_transfer(Request request, std::shared_ptr<CookieJ
     curl_easy_setopt(e, CURLOPT_SHARE, t->jar->handle());
     curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");  // turns the cookie engine on
   }
-  for (const auto& entry : resolve)
-    t->resolve_list = curl_slist_append(t->resolve_list, entry.c_str());
-  if (t->resolve_list != nullptr) curl_easy_setopt(e, CURLOPT_RESOLVE, t->resolve_list);
   return t;
 }
 
@@ -426,20 +419,10 @@ void Engine::shutdown() {
   }
 }
 
-void Engine::set_resolve(std::vector<std::string> entries) {
-  std::lock_guard lock(state_->mutex);
-  state_->resolve = std::move(entries);
-}
-
 asio::awaitable<Outcome> Engine::perform(Request request, std::shared_ptr<CookieJar> jar) {
   auto executor = co_await asio::this_coro::executor;
   auto ca = state_->trusted_certificates();
-  std::vector<std::string> resolve;
-  {
-    std::lock_guard lock(state_->mutex);
-    resolve = state_->resolve;
-  }
-  auto transfer = make_transfer(std::move(request), std::move(jar), std::move(ca), resolve);
+  auto transfer = make_transfer(std::move(request), std::move(jar), std::move(ca));
   // GCC 12 may destroy temporaries of a co_await expression twice, so the
   // initiation captures only references and raw pointers.
   State* state = state_.get();

@@ -5,14 +5,17 @@
 // by shared pointer.
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/strand.hpp>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "tolvena/core/async_mutex.hpp"
 #include "tolvena/core/auth/auth_types.hpp"
-#include "tolvena/core/records.hpp"
+#include "tolvena/core/list_types.hpp"
 #include "tolvena/core/runtime.hpp"
 #include "tolvena/error.hpp"
 #include "trackwire/hosts.hpp"
@@ -46,13 +49,21 @@ class Core : public std::enable_shared_from_this<Core> {
 
   const Runtime& runtime() const { return runtime_; }
   void spawn(asio::awaitable<void> task) const { runtime_.spawn(std::move(task)); }
+  // The credential store's one thread: the Secret Service is D-Bus and may
+  // wait on an unlock prompt, so its work never holds up the workers.
+  asio::any_io_executor keychain_executor() const { return keychain_runtime_.executor(); }
+  // Runs `work` (a file write) on the workers, one at a time and in order.
+  void write_files(std::function<void()> work) const;
+  // Waits until the file and credential work asked for so far is done, or
+  // `limit` has passed; true when it is done. Only at exit, never on a worker.
+  bool settle(std::chrono::milliseconds limit) const;
   const std::shared_ptr<trackwire::http::Engine>& engine() const { return engine_; }
   const trackwire::Hosts& hosts() const { return hosts_; }
 
   // The shared service client, built on first need from the stored
-  // credentials. A null pointer means "no stored token". An error means the
-  // client could not be built (it is logged; the slot stays empty, so the
-  // next call tries again).
+  // credentials; never null. Without a stored token the error's kind is
+  // `signed_out`; any other error means the client could not be built (it is
+  // logged; the slot stays empty, so the next call tries again).
   asio::awaitable<Result<std::shared_ptr<SoundCloud>>> api();
 
   // Makes the client follow the stored credentials: drops it when the token
@@ -60,6 +71,8 @@ class Core : public std::enable_shared_from_this<Core> {
   void reload_credentials();
 
   // Each accessor makes a new, independent view model bound to this core.
+  // The auth view model starts "signed out" and publishes what the
+  // credential store holds once it has been read on the keychain's thread.
   std::shared_ptr<AuthViewModel> auth_view_model();
   std::shared_ptr<StreamViewModel> stream_view_model();
   std::shared_ptr<LikesViewModel> likes_view_model();
@@ -71,8 +84,17 @@ class Core : public std::enable_shared_from_this<Core> {
   std::shared_ptr<UpdateViewModel> update_view_model();
 
   // What plays: the queue and the player on `backend` together; it keeps
-  // the queue across restarts (see `PlaybackSession::restore`).
+  // the queue across restarts (see `PlaybackSession::restore`). Reads the
+  // settings: on the workers, or through `open_playback_session`.
   std::shared_ptr<PlaybackSession> playback_session(std::shared_ptr<PlayerBackend> backend);
+  // Returns at once. On a worker: makes the audio backend with
+  // `make_backend` (starting the audio system takes a while), the session on
+  // it with the saved settings, starts bringing the previous run's queue
+  // back, and hands both to `ready` on that worker.
+  using SessionReady =
+      std::function<void(std::shared_ptr<PlaybackSession>, std::shared_ptr<PlayerBackend>)>;
+  void open_playback_session(std::function<std::shared_ptr<PlayerBackend>()> make_backend,
+                             SessionReady ready);
 
  private:
   Core();
@@ -87,6 +109,7 @@ class Core : public std::enable_shared_from_this<Core> {
 
   Runtime runtime_;
   Runtime keychain_runtime_;  // one thread for the credential store
+  asio::strand<asio::any_io_executor> files_;
   std::shared_ptr<trackwire::http::Engine> engine_;
   trackwire::Hosts hosts_;
   AsyncMutex api_mutex_;

@@ -1,7 +1,7 @@
 #pragma once
 // Keeps the desktop from going idle (screen saver, blanking, suspend) while
-// music plays. Calls may wait on D-Bus: run them off the user interface's
-// thread.
+// music plays. The one `make_idle_inhibitor` gives returns at once; its D-Bus
+// calls follow in order on a thread of the platform's.
 
 namespace tolvena {
 

@@ -1,5 +1,7 @@
 #pragma once
-// User notifications.
+// User notifications. The one `make_notifications` gives returns at once; its
+// D-Bus calls (and a track's artwork download) follow in order on a thread of
+// the platform's.
 
 #include <optional>
 #include <string>
@@ -14,8 +16,7 @@ class Notifications {
   virtual void show(const std::string& title, const std::string& body,
                     const std::optional<std::string>& icon) = 0;
   // The track that just started: its title, artist and artwork, in place of
-  // the track this object showed before (they never stack). May block on the
-  // artwork's download and D-Bus: call it off the user interface's thread.
+  // the track this object showed before (they never stack).
   virtual void show_track(const TrackInfo& track) = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "glib/glib_types.hpp"
+#include "tolvena/app_id.hpp"
 #include "tolvena/log.hpp"
 
 namespace tolvena::platform {
@@ -15,7 +16,6 @@ namespace {
 
 constexpr const char* kTarget = "tolvena_platform_linux::idle";
 constexpr gint kCallTimeoutMs = 2000;
-constexpr const char* kAppName = "Tolvena";
 
 // `bus` when `name` has an owner on it; asks without starting anything.
 bool has_owner(GDBusConnection* bus, const char* name) {
@@ -55,7 +55,7 @@ std::optional<ScreenSaverCookie> inhibit_screen_saver() {
   glib::VariantPtr reply(g_dbus_connection_call_sync(
       bus.get(), DesktopIdleInhibitor::kScreenSaverName, "/org/freedesktop/ScreenSaver",
       DesktopIdleInhibitor::kScreenSaverName, "Inhibit",
-      g_variant_new("(ss)", kAppName, DesktopIdleInhibitor::kReason), G_VARIANT_TYPE("(u)"),
+      g_variant_new("(ss)", kAppDisplayName, DesktopIdleInhibitor::kReason), G_VARIANT_TYPE("(u)"),
       G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, error.out()));
   if (!reply) {
     log::get(kTarget)->warn("screen saver inhibition refused: {}", glib::message_of(error));
@@ -74,7 +74,7 @@ std::optional<LoginLock> inhibit_login() {
   glib::VariantPtr reply(g_dbus_connection_call_with_unix_fd_list_sync(
       bus.get(), DesktopIdleInhibitor::kLoginName, "/org/freedesktop/login1",
       "org.freedesktop.login1.Manager", "Inhibit",
-      g_variant_new("(ssss)", "idle", kAppName, DesktopIdleInhibitor::kReason, "block"),
+      g_variant_new("(ssss)", "idle", kAppDisplayName, DesktopIdleInhibitor::kReason, "block"),
       G_VARIANT_TYPE("(h)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &fds,
       nullptr, error.out()));
   if (!reply || fds == nullptr) {

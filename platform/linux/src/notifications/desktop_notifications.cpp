@@ -4,6 +4,7 @@
 
 #include "glib/glib_types.hpp"
 #include "now_playing/artwork_cache.hpp"
+#include "tolvena/app_id.hpp"
 #include "tolvena/log.hpp"
 
 namespace tolvena::platform {
@@ -11,7 +12,6 @@ namespace {
 
 constexpr const char* kTarget = "tolvena_platform_linux::notifications";
 constexpr gint kCallTimeoutMs = 2000;
-constexpr const char* kAppName = "tolvena";
 
 // The session bus when a notification server is on it. Asks without starting
 // one: a server that is not running is not wanted.
@@ -73,7 +73,7 @@ void DesktopNotifications::show_track(const TrackInfo& track) {
   g_variant_builder_add(&hints, "{sv}", "category", g_variant_new_string("x-gnome.music"));
   // A track that was playing is no news later: kept out of the history.
   g_variant_builder_add(&hints, "{sv}", "transient", g_variant_new_boolean(TRUE));
-  // One track notification at a time: the caller's lane orders the calls.
+  // One track notification at a time, whichever thread calls.
   std::lock_guard lock(mutex_);
   glib::ErrorPtr error;
   glib::VariantPtr reply(g_dbus_connection_call_sync(

@@ -38,7 +38,8 @@ class Mpris final : public MprisNowPlaying, public std::enable_shared_from_this<
   Mpris(const Mpris&) = delete;
   Mpris& operator=(const Mpris&) = delete;
 
-  // Connects, exports the objects and takes a bus name; needs a shared owner.
+  // Connects, exports the objects and takes a bus name on the loop thread;
+  // returns at once. Needs a shared owner.
   void start();
 
   void attach(std::shared_ptr<MediaCommandSink> sink) override;
@@ -89,7 +90,8 @@ class Mpris final : public MprisNowPlaying, public std::enable_shared_from_this<
 };
 
 void Mpris::start() {
-  loop_->run_sync([this] {
+  // Later calls queue behind it on the loop; the bus may be slow to answer.
+  loop_->post([this] {
     glib::ErrorPtr error;
     connection_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
     if (!connection_) {
@@ -146,6 +148,7 @@ bool Mpris::request_name(const std::string& name) {
 }
 
 Mpris::~Mpris() {
+  loop_->run_sync([] {});  // the start has finished
   if (connection_) {
     for (guint id : registrations_) g_dbus_connection_unregister_object(connection_.get(), id);
     if (!bus_name_.empty()) {
@@ -368,6 +371,7 @@ void Mpris::set_raise_handler(std::function<void()> handler) {
 }
 
 std::string Mpris::bus_name() const {
+  loop_->run_sync([] {});  // the name is known once the start has run
   std::lock_guard lock(mutex_);
   return bus_name_;
 }

@@ -93,7 +93,7 @@ const char* introspection_xml() {
 }
 
 std::string track_object_path(std::uint64_t track_id) {
-  return fmt::format("/io/vardell/tolvena/track/{}", track_id);
+  return fmt::format("{}/track/{}", kAppObjectPath, track_id);
 }
 
 glib::VariantPtr root_property(const std::string& name) {

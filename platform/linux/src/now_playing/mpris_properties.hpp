@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "glib/glib_types.hpp"
+#include "tolvena/app_id.hpp"
 #include "tolvena/pal/media_command.hpp"
 #include "tolvena/pal/track_info.hpp"
 
@@ -19,9 +20,9 @@ namespace tolvena::platform::mpris {
 inline constexpr const char* kObjectPath = "/org/mpris/MediaPlayer2";
 inline constexpr const char* kRootInterface = "org.mpris.MediaPlayer2";
 inline constexpr const char* kPlayerInterface = "org.mpris.MediaPlayer2.Player";
-inline constexpr const char* kIdentity = "tolvena";
+inline constexpr const char* kIdentity = kAppName;
 // The desktop file's name without ".desktop": the application id.
-inline constexpr const char* kDesktopEntry = "io.vardell.Tolvena";
+inline constexpr const char* kDesktopEntry = kAppId;
 
 // What is shown.
 struct Shown {

@@ -9,7 +9,7 @@
 
 namespace tolvena::standin {
 
-struct ClipSpec {
+struct Clip {
   std::string_view name;
   std::int64_t duration_ms;
   double root_hz;  // lowest note of the clip's arpeggio
@@ -17,7 +17,7 @@ struct ClipSpec {
 };
 
 // Whole tracks. Short enough to generate in seconds, long enough to seek in.
-inline constexpr std::array<ClipSpec, 4> kClips = {{
+inline constexpr std::array<Clip, 4> kClips = {{
     {"clip0", 16'000, 220.0, 4.0},
     {"clip1", 42'000, 261.63, 3.0},
     {"clip2", 77'000, 196.0, 2.0},
@@ -25,6 +25,6 @@ inline constexpr std::array<ClipSpec, 4> kClips = {{
 }};
 
 // The excerpt behind every snipped (preview) transcoding.
-inline constexpr ClipSpec kPreviewClip = {"preview", 30'000, 329.63, 6.0};
+inline constexpr Clip kPreviewClip = {"preview", 30'000, 329.63, 6.0};
 
 }  // namespace tolvena::standin

@@ -38,7 +38,7 @@ struct FaultRule {
 // Reads a rule from JSON (the admin endpoint) or from "key=value,key=value" (the
 // command line). Unknown keys and bad values are errors.
 Result<FaultRule> fault_from_json(const boost::json::value& v);
-Result<FaultRule> fault_from_spec(std::string_view spec);
+Result<FaultRule> fault_from_text(std::string_view text);
 boost::json::object fault_to_json(const FaultRule& rule);
 
 // True when `path` matches `pattern`, where * matches any run of characters.

@@ -23,9 +23,6 @@ std::string bare_oauth_token(std::string token);
 
 class SoundCloudClient {
  public:
-  static constexpr const char* kUserAgent =
-      "Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:93.0) Gecko/20100101 Firefox/93.0";
-
   // Builds a client on `adapter`; without a client id, discovers one through
   // the same adapter first.
   static asio::awaitable<ClientResult<SoundCloudClient>> with_http_client(

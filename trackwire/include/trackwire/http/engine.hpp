@@ -31,10 +31,6 @@ class Engine {
   // Stops the I/O thread. Safe to call more than once and from any thread.
   void shutdown();
 
-  // Host name overrides in libcurl's "host:port:address" form, for tests
-  // that give loopback servers real-looking names.
-  void set_resolve(std::vector<std::string> entries);
-
   struct State;
 
  private:

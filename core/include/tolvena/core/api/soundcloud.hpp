@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tolvena/core/api/records.hpp"
+#include "tolvena/core/api/service_types.hpp"
 #include "tolvena/core/async_rw_lock.hpp"
 #include "tolvena/core/auth/auth_types.hpp"
 #include "tolvena/error.hpp"
@@ -30,10 +30,6 @@ namespace asio = boost::asio;
 
 class SoundCloud {
  public:
-  static constexpr const char* kBrowserUserAgent =
-      "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
-      "Version/17.6 Safari/605.1.15";
-
   // Builds the request layer (discovering its client id over the network)
   // and the browser session. Fails with "constructing trackwire client: {}".
   static asio::awaitable<Result<std::shared_ptr<SoundCloud>>> create(

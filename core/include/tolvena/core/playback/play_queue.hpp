@@ -14,7 +14,7 @@
 #include <span>
 #include <vector>
 
-#include "tolvena/core/records.hpp"
+#include "tolvena/core/list_types.hpp"
 #include "tolvena/shared.hpp"
 
 namespace tolvena {

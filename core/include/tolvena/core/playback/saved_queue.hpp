@@ -6,8 +6,8 @@
 #include <map>
 #include <optional>
 
-#include "tolvena/core/api/records.hpp"
-#include "tolvena/core/persistence/records.hpp"
+#include "tolvena/core/api/service_types.hpp"
+#include "tolvena/core/persistence/state_and_settings.hpp"
 #include "tolvena/core/playback/play_queue.hpp"
 
 namespace tolvena {

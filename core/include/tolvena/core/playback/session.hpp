@@ -101,8 +101,8 @@ class PlaybackSession : public ViewModelBase<PlaybackState>,
   // Rebuilds the previous run's queue in the background, positioned where it
   // was and paused; a queue made meanwhile wins.
   void restore();
-  // Writes state.json now, on the calling thread (at quit), and any volume
-  // change still waiting.
+  // Writes state.json and any volume change still waiting without delay
+  // (at quit; `Core::settle` waits for it); returns at once.
   void save_now();
 
   // Public for construction through make_shared; use `create`.

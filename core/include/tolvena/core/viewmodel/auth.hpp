@@ -1,9 +1,9 @@
 #pragma once
 // Whether the user is signed in, when the saved token expires, and who the
-// user is. Saving and clearing credentials run on the calling thread, then
-// make the shared client follow them.
+// user is. Every command returns at once: reading, saving and clearing
+// credentials run in order on the core's keychain thread, then make the
+// shared client follow them.
 
-#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -21,6 +21,7 @@ struct Me {
 };
 
 struct AuthState {
+  bool loaded = false;  // the credential store has been read
   bool authed = false;
   std::optional<std::string> tokenExpiresRfc3339;
   std::optional<Me> me;
@@ -34,28 +35,26 @@ struct saveToken {
   std::vector<CookieRecord> cookies;
 };
 struct clearToken {};
-struct reload {};
 struct refreshMe {};
 }  // namespace auth_cmd
-using AuthCmd =
-    std::variant<auth_cmd::saveToken, auth_cmd::clearToken, auth_cmd::reload, auth_cmd::refreshMe>;
+using AuthCmd = std::variant<auth_cmd::saveToken, auth_cmd::clearToken, auth_cmd::refreshMe>;
 using AuthObserver = Observer<AuthState>;
 
 class AuthViewModel : public ViewModelBase<AuthState>,
                       public std::enable_shared_from_this<AuthViewModel> {
  public:
+  // Starts signed out; `Core::auth_view_model` reads the store after.
   explicit AuthViewModel(std::shared_ptr<Core> core);
   void dispatch(AuthCmd cmd);
-
-  // The state the store holds now; an expired token is cleared first.
-  static AuthState load_initial_state();
+  // Reads the store (an expired token is cleared first) and publishes what
+  // it holds; returns at once.
+  void load();
 
  private:
+  static AuthState stored_state();
+  // On the keychain's thread.
+  void store(const AuthCmd& cmd);
   static asio::awaitable<void> refresh_me_task(std::shared_ptr<AuthViewModel> self);
-
-  // Serialises the commands' keychain work, which may wait on D-Bus or a
-  // keyring prompt: held instead of the state lock, so a snapshot never waits.
-  std::mutex store_mutex_;
 };
 
 }  // namespace tolvena

@@ -94,7 +94,7 @@ class FetchingViewModel : public ViewModelBase<State> {
                                           std::string log_target, std::string failure_message,
                                           Fetch<T> fetch, Apply<T> apply, std::uint64_t epoch) {
     auto api = co_await self->core()->api();
-    if (api && *api == nullptr) {
+    if (!api && api.error().kind() == ErrorKind::signed_out) {
       const bool current = self->update([&](State& s) {
         if (self->epoch_ != epoch) return false;
         s.loading = false;
@@ -121,13 +121,14 @@ class FetchingViewModel : public ViewModelBase<State> {
                                           bool desired, std::string title, std::string log_target,
                                           std::function<void(State&)> undo) {
     auto api = co_await self->core()->api();
-    Result<void> written;
-    if (!api) {
-      written = std::unexpected(std::move(api.error()));
-    } else if (*api == nullptr) {
+    if (!api && api.error().kind() == ErrorKind::signed_out) {
       self->update([&](State& s) { undo(s); });
       self->publish();
       co_return;
+    }
+    Result<void> written;
+    if (!api) {
+      written = std::unexpected(std::move(api.error()));
     } else {
       written = co_await (*api)->write_toggle(kind, desired, id);
     }
@@ -210,8 +211,6 @@ class FetchingViewModel : public ViewModelBase<State> {
     Result<SoundCloud::TrackPage> page;
     if (!api) {
       page = std::unexpected(std::move(api.error()));
-    } else if (*api == nullptr) {
-      page = std::unexpected(Error("not signed in", ErrorKind::signed_out));
     } else {
       page = co_await fetch(*api, std::move(next));
     }

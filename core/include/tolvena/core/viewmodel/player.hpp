@@ -7,13 +7,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
 
-#include "tolvena/core/api/records.hpp"
+#include "tolvena/core/api/service_types.hpp"
 #include "tolvena/core/persistence/volume_writer.hpp"
 #include "tolvena/core/view_model.hpp"
 #include "tolvena/error.hpp"
@@ -112,6 +113,19 @@ class PlayerViewModel : public ViewModelBase<PlayerState>,
                                             std::uint64_t pos_ms, bool resume, std::uint64_t seq);
   static asio::awaitable<void> prefetch_task(std::shared_ptr<PlayerViewModel> self,
                                              std::uint64_t track_id);
+  // What a start, a prepare, a recovery and a prefetch all do: fetch the
+  // track, then resolve its stream. `fetched` sees the track before its
+  // stream is asked for and may end there (false). With `seq`, the
+  // resolution ends as soon as a later start or prepare has begun.
+  struct Resolution {
+    bool ended = false;          // by `fetched`, or by a later start
+    std::optional<Track> track;  // once fetched
+    Result<std::string> url;     // the address, or why the track or its address failed
+  };
+  static asio::awaitable<Resolution> resolve(std::shared_ptr<PlayerViewModel> self,
+                                             std::uint64_t track_id,
+                                             std::optional<std::uint64_t> seq,
+                                             std::function<bool(const Track&)> fetched);
   // A fetched track and its resolved address, when they are for `track_id`
   // and fresh; taken, so used once.
   struct Prefetched {

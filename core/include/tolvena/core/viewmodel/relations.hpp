@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "tolvena/core/records.hpp"
+#include "tolvena/core/list_types.hpp"
 #include "tolvena/core/viewmodel/fetching.hpp"
 
 namespace tolvena {

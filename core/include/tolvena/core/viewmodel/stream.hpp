@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "tolvena/core/records.hpp"
+#include "tolvena/core/list_types.hpp"
 #include "tolvena/core/viewmodel/fetching.hpp"
 
 namespace tolvena {

@@ -21,7 +21,7 @@ struct UpdateState {
 
 enum class UpdateCmd {
   check,    // runs on the core's workers; publishes only when it makes an offer
-  dismiss,  // on the caller's thread; publishes only when there was an offer
+  dismiss,  // publishes at once when there was an offer; the settings are written after
 };
 
 using UpdateObserver = Observer<UpdateState>;

@@ -17,13 +17,14 @@ class MprisNowPlaying : public NowPlayingBackend {
  public:
   static constexpr const char* kBusName = "org.mpris.MediaPlayer2.tolvena";
 
-  // Connects to the session bus and takes the bus name (or, when another
-  // instance holds it, `kBusName` + ".instance{pid}"). Without a session bus it
-  // logs a warning and only keeps its state.
+  // Returns at once; on its loop thread it connects to the session bus and
+  // takes the bus name (or, when another instance holds it, `kBusName` +
+  // ".instance{pid}"). Without a session bus it logs a warning and only keeps
+  // its state.
   static std::shared_ptr<MprisNowPlaying> create();
 
   // The raise handler (NowPlayingBackend) runs on the D-Bus thread.
-  // The bus name held; empty when not on a bus.
+  // The bus name held; empty when not on a bus. Waits for the connection.
   virtual std::string bus_name() const = 0;
 };
 

@@ -43,7 +43,7 @@ class RecordingPlayerBackend : public PlayerBackend {
   void set_volume(double volume) override;
 
   // Sends an event to the attached sink, as the audio system would.
-  void emit(PlayerEvent event);
+  void report(PlayerEvent event);
   std::vector<BackendCall> calls() const;
   // Waits until at least `count` calls were made; false on timeout.
   bool wait_for_calls(std::size_t count, std::chrono::milliseconds timeout) const;

@@ -2,7 +2,7 @@
 // or artwork still shows, and only one without an identity is skipped.
 #include <boost/json/value.hpp>
 
-#include "tolvena/core/api/records.hpp"
+#include "tolvena/core/api/service_types.hpp"
 
 namespace tolvena {
 namespace {

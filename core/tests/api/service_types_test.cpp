@@ -1,6 +1,6 @@
 // Tracks as the core sees them: what is taken from the wire, the artist and
 // duration rules, the DRM test, and the shared record the lists show.
-#include "tolvena/core/api/records.hpp"
+#include "tolvena/core/api/service_types.hpp"
 
 #include <gtest/gtest.h>
 

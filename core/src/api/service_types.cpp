@@ -1,4 +1,4 @@
-#include "tolvena/core/api/records.hpp"
+#include "tolvena/core/api/service_types.hpp"
 
 #include <algorithm>
 #include <limits>

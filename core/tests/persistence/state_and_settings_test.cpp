@@ -1,7 +1,7 @@
 // The texts of state.json and settings.json: exact compact output in key
 // order, and readers that are strict where the format is and lenient where it
 // allows.
-#include "tolvena/core/persistence/records.hpp"
+#include "tolvena/core/persistence/state_and_settings.hpp"
 
 #include <gtest/gtest.h>
 

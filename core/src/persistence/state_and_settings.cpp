@@ -1,4 +1,4 @@
-#include "tolvena/core/persistence/records.hpp"
+#include "tolvena/core/persistence/state_and_settings.hpp"
 
 #include <algorithm>
 #include <boost/json/array.hpp>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tolvena/core/records.hpp"
+#include "tolvena/core/list_types.hpp"
 #include "tolvena/pal/track_info.hpp"
 #include "trackwire/models/items.hpp"
 #include "trackwire/models/track.hpp"
