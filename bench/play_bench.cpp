@@ -7,8 +7,8 @@
 // steps done directly: the track and stream-address requests by curl, then a
 // fresh `playbin` (as `gst-launch-1.0 playbin` makes) to playing on the
 // resolved address. Both sides play into a synchronising fakesink, so no
-// sound card decides the figure. The stand-in serves its media over plain
-// HTTP: GStreamer does not take the stand-in's certificate authority.
+// sound card decides the figure. The stand-in serves its media over HTTPS,
+// trusted through its certificate authority as every request is.
 //
 // Also against mpv: the same two requests, then `mpv` started on the
 // resolved address until it starts its audio playback, into its null output
@@ -105,9 +105,10 @@ class PlayingWatch : public PlayerEventSink {
 };
 
 struct Fixture {
-  ServiceSession session{{"--http", "media"}};
+  // Media over HTTPS from the stand-in, as the service serves it.
+  ServiceSession session{{}};
   std::shared_ptr<platform::GStreamerBackend> backend =
-      platform::GStreamerBackend::create({.audio_sink = kSink});
+      platform::GStreamerBackend::create({.audio_sink = kSink, .ca_file = session.ca_file()});
   std::shared_ptr<PlayerViewModel> player = session.core()->player_view_model(backend);
   std::shared_ptr<PlayingWatch> watch = std::make_shared<PlayingWatch>(player);
   std::uint64_t track_id = 0;
@@ -286,8 +287,8 @@ bool wait_duration(const PlaybackSession& session) {
 
 void BM_AdvanceIntoAutoplay(benchmark::State& state) {
   auto& f = fixture();
-  auto backend =
-      std::make_shared<WatchedBackend>(platform::GStreamerBackend::create({.audio_sink = kSink}));
+  auto backend = std::make_shared<WatchedBackend>(
+      platform::GStreamerBackend::create({.audio_sink = kSink, .ca_file = f.session.ca_file()}));
   auto session = f.session.core()->playback_session(backend);
   auto queued = std::make_shared<QueueLength>();
   session->subscribe(queued);

@@ -96,11 +96,10 @@ class Standin:
     def start(self):
         self.state_dir.mkdir(parents=True, exist_ok=True)
         self._log = open(self.log_path, "w")
-        # Media over plain HTTP: the app's GStreamer player does not take the
-        # stand-in's certificate authority (TOLVENA_CA_BUNDLE), so HTTPS media
-        # from the stand-in cannot play. Everything else stays on HTTPS.
+        # Every origin on HTTPS, media too, as the service serves it: the app
+        # trusts the stand-in's authority (TOLVENA_CA_BUNDLE) for all of them.
         self.proc = subprocess.Popen(
-            [self.binary, "--port", "0", "--state-dir", str(self.state_dir), "--http", "media"],
+            [self.binary, "--port", "0", "--state-dir", str(self.state_dir)],
             stdout=subprocess.PIPE, stderr=self._log, text=True, preexec_fn=_die_with_parent)
         lines = []
 

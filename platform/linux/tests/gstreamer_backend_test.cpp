@@ -6,12 +6,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <optional>
 
 #include "media_server.hpp"
 #include "recorders.hpp"
 #include "tolvena/pal/factories.hpp"
+#include "trackwire/testing/https_test_server.hpp"
 
 namespace tolvena::platform::testing {
 namespace {
@@ -121,6 +125,64 @@ INSTANTIATE_TEST_SUITE_P(Formats, PlaysToEndTest, ::testing::Values("short.mp3",
                            return std::string(param_info.param) == "short.mp3" ? "ProgressiveMp3"
                                                                                : "AacHls";
                          });
+
+// Media over HTTPS trusts what every other request trusts: the system's
+// authorities and the extra file's. Each case runs in a process of its own,
+// so each sets the process's trust afresh.
+struct HttpsCase {
+  const char* name;
+  const char* path;
+  bool trusted;
+};
+
+void PrintTo(const HttpsCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class HttpsMediaTest : public ::testing::TestWithParam<HttpsCase> {};
+
+TEST_P(HttpsMediaTest, PlaysOnlyFromAServerTheAuthoritiesVouchFor) {
+  using trackwire::testing::HttpsTestServer;
+  using trackwire::testing::RecordedRequest;
+  using trackwire::testing::ScriptedResponse;
+  HttpsTestServer server;
+  // Every clip file, the playlist's segments too, as the media host serves them.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(media_dir())) {
+    if (!entry.is_regular_file()) continue;
+    const auto relative = std::filesystem::relative(entry.path(), media_dir()).string();
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string body((std::istreambuf_iterator<char>(in)), {});
+    server.on("GET", "/" + relative, [body](const RecordedRequest&) {
+      return ScriptedResponse::text(body, "application/octet-stream");
+    });
+  }
+  // Untrusted: an authority of its own that vouches for nothing here.
+  HttpsTestServer stranger;
+  const auto ca = GetParam().trusted ? server.ca_file() : stranger.ca_file();
+  auto backend = GStreamerBackend::create({.ca_file = ca.string()});
+  auto events = std::make_shared<EventRecorder>();
+  backend->attach(events);
+  backend->load_and_play(track(3), server.origin() + "/" + GetParam().path, 0);
+  if (GetParam().trusted) {
+    EXPECT_TRUE(events->wait_for(
+        [](const auto& es) { return first<player_event::endOfStream>(es) != std::string::npos; },
+        20s));
+    EXPECT_TRUE(only<player_event::error>(events->values()).empty());
+  } else {
+    ASSERT_TRUE(events->wait_for_any(is<player_event::error>));
+    const auto errors = only<player_event::error>(events->values());
+    EXPECT_FALSE(errors.front().mediaRefused) << "a refused certificate is no refused address";
+    for (const auto& s : only<player_event::stateChanged>(events->values())) {
+      EXPECT_FALSE(s.playing);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Trust, HttpsMediaTest,
+                         ::testing::Values(HttpsCase{"ProgressiveTrusted", "short.mp3", true},
+                                           HttpsCase{"HlsTrusted", "hls/index.m3u8", true},
+                                           HttpsCase{"ProgressiveUntrusted", "short.mp3", false}),
+                         [](const auto& param_info) { return param_info.param.name; });
 
 // A queue moves on the moment a track ends: the next item, loaded from the
 // end-of-stream report itself, says it plays like any other.

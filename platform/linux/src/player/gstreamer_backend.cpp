@@ -1,12 +1,17 @@
 #include "tolvena/platform/gstreamer_backend.hpp"
 
+#include <curl/curl.h>
+#include <gio/gio.h>
 #include <gst/audio/streamvolume.h>
 #include <gst/gst.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 
 #include "glib/glib_types.hpp"
 #include "glib/loop_thread.hpp"
@@ -565,6 +570,57 @@ void GstPlayer::check_duration() {
   emit(player_event::duration{dur_ms});
 }
 
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Makes GIO's default TLS database the system's authorities plus those in
+// `extra_file`, as the HTTP engine trusts them.
+void trust_for_media(const std::string& extra_file) {
+  const std::string extra = read_file(extra_file);
+  if (extra.empty()) {
+    logger()->warn("{} {} is unreadable or empty; media trusts the system's certificates",
+                   GStreamerBackend::kCaBundleVariable, extra_file);
+    return;
+  }
+  std::string system;
+  if (CURL* probe = curl_easy_init()) {
+    char* path = nullptr;
+    if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &path) == CURLE_OK && path != nullptr) {
+      system = read_file(path);
+    }
+    curl_easy_cleanup(probe);
+  }
+  // GIO reads a database from a file, and reads it again as it verifies: a
+  // private one that stays until the process ends.
+  glib::ErrorPtr error;
+  gchar* raw_path = nullptr;
+  const int fd = g_file_open_tmp("tolvena-ca-XXXXXX.pem", &raw_path, error.out());
+  if (fd < 0) {
+    logger()->warn("media trusts the system's certificates only: {}", glib::message_of(error));
+    return;
+  }
+  static std::string path;
+  path = raw_path;
+  g_free(raw_path);
+  std::atexit([] { ::unlink(path.c_str()); });
+  const std::string pem = system + "\n" + extra;
+  const bool written = ::write(fd, pem.data(), pem.size()) == static_cast<ssize_t>(pem.size());
+  ::close(fd);
+  GTlsDatabase* database = written ? g_tls_file_database_new(path.c_str(), error.out()) : nullptr;
+  if (database == nullptr) {
+    logger()->warn(
+        "media trusts the system's certificates only: {}",
+        written ? glib::message_of(error) : std::string("the file could not be written"));
+    return;
+  }
+  g_tls_backend_set_default_database(g_tls_backend_get_default(), database);
+  g_object_unref(database);
+}
+
 }  // namespace
 
 std::shared_ptr<GStreamerBackend> GStreamerBackend::create() {
@@ -587,6 +643,16 @@ std::shared_ptr<GStreamerBackend> GStreamerBackend::create(Options options) {
       }
     }
   });
+  std::optional<std::string> ca_file = options.ca_file;
+  if (!ca_file) {
+    if (const char* env = std::getenv(kCaBundleVariable); env != nullptr && *env != '\0') {
+      ca_file = env;
+    }
+  }
+  if (ca_file) {
+    static std::once_flag trusted;
+    std::call_once(trusted, [&] { trust_for_media(*ca_file); });
+  }
   auto backend = std::make_shared<GstPlayer>(options);
   backend->start();
   return backend;

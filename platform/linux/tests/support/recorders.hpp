@@ -1,8 +1,6 @@
 #pragma once
-// Sinks that record what the platform delivers, with waits for the tests, and a
-// capture of log records.
-
-#include <spdlog/sinks/base_sink.h>
+// Sinks that record what the platform delivers, with waits for the tests, and
+// the log capture under the name these tests use.
 
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +11,7 @@
 
 #include "tolvena/log.hpp"
 #include "tolvena/pal/sinks.hpp"
+#include "tolvena/testing/log_capture.hpp"
 
 namespace tolvena::platform::testing {
 
@@ -68,28 +67,7 @@ class CommandRecorder : public MediaCommandSink, public Recorder<MediaCommand> {
   void on_command(MediaCommand cmd) override { add(std::move(cmd)); }
 };
 
-struct LogRecord {
-  std::string target;
-  log::Level level;
-  std::string message;
-};
-
-// Collects the records of the given targets for its lifetime, at every level.
-// Create it before the code under test starts logging.
-class LogCapture {
- public:
-  explicit LogCapture(std::vector<std::string> targets);
-  ~LogCapture();
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-
-  std::vector<LogRecord> records() const;
-  bool contains(log::Level level, const std::string& message) const;
-
- private:
-  class Sink;
-  std::shared_ptr<Sink> sink_;
-  std::vector<std::pair<std::shared_ptr<spdlog::logger>, log::Level>> loggers_;
-};
+using LogCapture = tolvena::testing::LogCapture;
+using LogRecord = LogCapture::Record;
 
 }  // namespace tolvena::platform::testing

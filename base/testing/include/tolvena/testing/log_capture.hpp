@@ -4,9 +4,11 @@
 
 #include <spdlog/sinks/base_sink.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tolvena/log.hpp"
@@ -21,12 +23,42 @@ class LogCapture {
     std::string message;
   };
 
+  // Every record that passes its logger's level.
   LogCapture() : sink_(std::make_shared<Sink>()) { log::add_sink(sink_); }
-  ~LogCapture() { log::remove_sink(sink_); }
+  // Only the records of `targets`, at every level: their loggers record
+  // everything while this lives.
+  explicit LogCapture(std::vector<std::string> targets) : LogCapture() {
+    for (const auto& target : targets) {
+      auto logger = log::get(target);
+      lowered_.emplace_back(logger, logger->level());
+      logger->set_level(log::Level::trace);
+    }
+    targets_ = std::move(targets);
+  }
+  ~LogCapture() {
+    log::remove_sink(sink_);
+    for (auto& [logger, level] : lowered_) logger->set_level(level);
+  }
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
-  std::vector<Record> records() const { return sink_->records(); }
+  std::vector<Record> records() const {
+    auto all = sink_->records();
+    if (targets_.empty()) return all;
+    std::vector<Record> kept;
+    for (auto& r : all) {
+      if (std::find(targets_.begin(), targets_.end(), r.target) != targets_.end()) {
+        kept.push_back(std::move(r));
+      }
+    }
+    return kept;
+  }
+  // Whether a record at `level` says exactly `message`.
+  bool contains(log::Level level, const std::string& message) const {
+    const auto all = records();
+    return std::any_of(all.begin(), all.end(),
+                       [&](const Record& r) { return r.level == level && r.message == message; });
+  }
   // Records whose message equals `message` exactly.
   std::size_t count(const std::string& message) const {
     std::size_t n = 0;
@@ -63,6 +95,8 @@ class LogCapture {
   };
 
   std::shared_ptr<Sink> sink_;
+  std::vector<std::string> targets_;
+  std::vector<std::pair<std::shared_ptr<spdlog::logger>, log::Level>> lowered_;
 };
 
 }  // namespace tolvena::testing
