@@ -34,7 +34,7 @@ Rectangle {
             objectName: "accountLabel"
             text: !footer.authed ? "Not signed in"
                                  : (App.auth.hasProfile ? App.auth.username : "Signed in")
-            font.pixelSize: Theme.captionSize
+            font.pointSize: Theme.captionSize
             color: Theme.secondary
             elide: Text.ElideRight
             maximumLineCount: 1
@@ -45,7 +45,7 @@ Rectangle {
             visible: footer.authed
             text: "Sign out"
             flat: true
-            font.pixelSize: Theme.captionSize
+            font.pointSize: Theme.captionSize
             padding: 4
             onClicked: App.signOut()
             Accessible.onPressAction: clicked()
@@ -57,7 +57,7 @@ Rectangle {
             highlighted: true
             palette.button: Theme.accent
             palette.buttonText: Theme.palette.highlightedText
-            font.pixelSize: Theme.captionSize
+            font.pointSize: Theme.captionSize
             padding: 4
             leftPadding: 10
             rightPadding: 10

@@ -7,7 +7,7 @@ import Tolvena
 Label {
     property string explanation
 
-    font.pixelSize: 9
+    font.pointSize: Theme.badgeSize
     font.bold: true
     color: Theme.secondary
     leftPadding: 4

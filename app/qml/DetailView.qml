@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Tolvena
 
@@ -7,12 +9,13 @@ import Tolvena
 Item {
     id: detail
 
+    // By file: Qt 6.4's Loader cannot make a component bound to this file.
     readonly property var screens: ({
-        [AppModel.Stream]: streamScreen,
-        [AppModel.Search]: searchScreen,
-        [AppModel.Likes]: likesScreen,
-        [AppModel.Queue]: queueScreen,
-        [AppModel.Playlist]: playlistScreen
+        [AppModel.Stream]: Qt.resolvedUrl("StreamScreen.qml"),
+        [AppModel.Search]: Qt.resolvedUrl("SearchScreen.qml"),
+        [AppModel.Likes]: Qt.resolvedUrl("LikesScreen.qml"),
+        [AppModel.Queue]: Qt.resolvedUrl("QueueScreen.qml"),
+        [AppModel.Playlist]: Qt.resolvedUrl("PlaylistScreen.qml")
     })
 
     Rectangle {
@@ -22,16 +25,11 @@ Item {
     Repeater {
         model: [{ section: App.section, keyId: App.playlistKeyId }]
         delegate: Loader {
+            id: page
             required property var modelData
             width: detail.width
             height: detail.height
-            sourceComponent: detail.screens[modelData.section]
+            source: detail.screens[page.modelData.section]
         }
     }
-
-    Component { id: streamScreen; StreamScreen {} }
-    Component { id: searchScreen; SearchScreen {} }
-    Component { id: likesScreen; LikesScreen {} }
-    Component { id: queueScreen; QueueScreen {} }
-    Component { id: playlistScreen; PlaylistScreen {} }
 }

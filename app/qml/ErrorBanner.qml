@@ -37,7 +37,7 @@ Rectangle {
             objectName: "errorMessage"
             text: banner.message
             color: "white"
-            font.pixelSize: Theme.calloutSize
+            font.pointSize: Theme.calloutSize
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight

@@ -84,7 +84,7 @@ Rectangle {
                         Label {
                             objectName: "nowPlayingTitle"
                             text: bar.hasCurrent ? App.playback.title : "Nothing playing"
-                            font.pixelSize: Theme.calloutSize
+                            font.pointSize: Theme.calloutSize
                             elide: Text.ElideRight
                             maximumLineCount: 1
                             Layout.fillWidth: true
@@ -97,7 +97,7 @@ Rectangle {
                     Label {
                         objectName: "nowPlayingArtist"
                         text: bar.hasCurrent ? App.playback.artist : ""
-                        font.pixelSize: Theme.captionSize
+                        font.pointSize: Theme.captionSize
                         color: Theme.secondary
                         elide: Text.ElideRight
                         maximumLineCount: 1
@@ -139,10 +139,10 @@ Rectangle {
                 Label {
                     objectName: "elapsed"
                     text: Format.timeLabel(App.playback.posMs)
-                    font.pixelSize: Theme.captionSize
+                    font.pointSize: Theme.captionSize
                     color: Theme.secondary
                     horizontalAlignment: Text.AlignRight
-                    Layout.preferredWidth: 64
+                    Layout.preferredWidth: Theme.timeWidth
                 }
                 Slider {
                     id: position
@@ -173,10 +173,10 @@ Rectangle {
                 Label {
                     objectName: "total"
                     text: Format.timeLabel(App.playback.durMs)
-                    font.pixelSize: Theme.captionSize
+                    font.pointSize: Theme.captionSize
                     color: Theme.secondary
                     horizontalAlignment: Text.AlignLeft
-                    Layout.preferredWidth: 64
+                    Layout.preferredWidth: Theme.timeWidth
                 }
             }
 

@@ -6,7 +6,9 @@ import Tolvena
 // The play queue under its headings: what played earlier, what plays now,
 // what the person lined up next and what autoplay added. A click plays a
 // row; Delete takes it out, Alt+Up and Alt+Down or a drag move it. Clear
-// keeps the playing track and offers Undo for ten seconds.
+// keeps the playing track and offers Undo for ten seconds. No `pragma
+// ComponentBehavior: Bound` here: Qt 6.4 makes no section delegate of a
+// bound list, and the headings would be missing.
 ColumnLayout {
     id: screen
 
@@ -94,13 +96,14 @@ ColumnLayout {
         section.property: "section"
         section.criteria: ViewSection.FullString
         section.delegate: Label {
+            id: heading
             required property string section
-            width: ListView.view ? ListView.view.width : 0
-            text: section
+            width: queueList.width
+            text: heading.section
             leftPadding: 12
             topPadding: 10
             bottomPadding: 4
-            font.pixelSize: Theme.captionSize
+            font.pointSize: Theme.captionSize
             font.bold: true
             color: Theme.secondary
             Accessible.role: Accessible.Heading

@@ -11,7 +11,8 @@ Rectangle {
     default property alias tools: toolRow.data
 
     Layout.fillWidth: true
-    implicitHeight: 44
+    // Taller with a larger desktop font.
+    implicitHeight: Math.max(44, titleLabel.implicitHeight + 16)
     color: Theme.chromeBackground
 
     RowLayout {
@@ -21,9 +22,10 @@ Rectangle {
         spacing: 8
 
         Label {
+            id: titleLabel
             objectName: "screenTitle"
             text: header.title
-            font.pixelSize: Theme.titleSize
+            font.pointSize: Theme.titleSize
             font.bold: true
             elide: Text.ElideRight
             Layout.fillWidth: true

@@ -55,7 +55,7 @@ ColumnLayout {
                 rightPadding: 2
                 topPadding: 0
                 bottomPadding: 0
-                font.pixelSize: Theme.bodySize
+                font.pointSize: Theme.bodySize
                 Layout.fillWidth: true
                 Accessible.name: "Search SoundCloud"
                 onTextChanged: screen.search.setQuery(text)
@@ -76,7 +76,6 @@ ColumnLayout {
         objectName: "resultList"
         visible: !screen.empty
         model: screen.search.results
-        paging: screen.search.more
         Accessible.name: "Search results"
         Layout.fillWidth: true
         Layout.fillHeight: true

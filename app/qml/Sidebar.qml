@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -121,17 +123,20 @@ Rectangle {
                     Repeater {
                         model: App.library.playlists
                         delegate: SidebarRow {
+                            id: playlistRow
                             required property string keyId
                             required property string title
                             required property string webUrl
 
                             width: rows.width
-                            text: title
+                            text: playlistRow.title
                             iconName: "view-media-playlist"
-                            selected: App.section === AppModel.Playlist && App.playlistKeyId === keyId
-                            focus: selected
-                            onActivated: App.selectPlaylist(keyId)
-                            onContextMenuRequested: playlistMenu.show(keyId, webUrl)
+                            selected: App.section === AppModel.Playlist
+                                      && App.playlistKeyId === playlistRow.keyId
+                            focus: playlistRow.selected
+                            onActivated: App.selectPlaylist(playlistRow.keyId)
+                            onContextMenuRequested: playlistMenu.show(playlistRow.keyId,
+                                                                      playlistRow.webUrl)
                             onStepRequested: (from, delta) => sidebar.step(from, delta)
                             onFocused: (at) => sidebar.reveal(at)
                         }

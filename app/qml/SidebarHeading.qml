@@ -7,7 +7,7 @@ Label {
     leftPadding: 16
     topPadding: 12
     bottomPadding: 4
-    font.pixelSize: Theme.captionSize
+    font.pointSize: Theme.captionSize
     font.bold: true
     color: Theme.secondary
     Accessible.role: Accessible.Heading

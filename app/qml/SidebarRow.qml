@@ -30,7 +30,8 @@ Item {
     Keys.onSpacePressed: row.activated()
     Keys.onMenuPressed: row.contextMenuRequested()
 
-    implicitHeight: 30
+    // Taller with a larger desktop font.
+    implicitHeight: Math.max(30, label.implicitHeight + 12)
 
     Accessible.role: Accessible.ListItem
     Accessible.name: text
@@ -57,6 +58,7 @@ Item {
             color: row.selected ? Theme.palette.highlightedText : Theme.accent
         }
         Label {
+            id: label
             text: row.text
             color: row.selected ? Theme.palette.highlightedText : Theme.palette.windowText
             elide: Text.ElideRight

@@ -40,7 +40,7 @@ Popup {
 
             Label {
                 text: "Sign in to SoundCloud"
-                font.pixelSize: Theme.bodySize
+                font.pointSize: Theme.bodySize
                 font.bold: true
                 elide: Text.ElideRight
                 Layout.fillWidth: true

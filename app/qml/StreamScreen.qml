@@ -6,7 +6,6 @@ TrackListScreen {
     tracks: App.stream.tracks
     loading: App.stream.loading
     error: App.stream.error
-    paging: App.stream.more
     onRefresh: App.stream.refresh()
     onPlay: (trackId) => App.playback.playFrom(App.stream.tracks, trackId)
     Component.onCompleted: Loads.streamShown()

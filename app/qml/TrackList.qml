@@ -3,15 +3,18 @@ import QtQuick.Controls
 import Tolvena
 
 // A scrolling list of track rows with their context menu. Rows are reused as
-// they scroll out, and only rows on screen load artwork. With `paging` (a
-// list that grows), nearing the end asks for the next page, and a row at the
-// bottom shows it loading or why it failed. Return plays the keyboard's row,
-// Ctrl+Return puts it next, Shift+Return adds it to the queue, and the Menu
-// key or Shift+F10 opens its menu.
+// they scroll out, and only rows on screen load artwork. A list that grows
+// loads its next page through its model as the view makes its last row (Qt's
+// fetchMore), and a row at the bottom shows the page loading or why it
+// failed, with "Try again". Return plays the keyboard's row, Ctrl+Return puts
+// it next, Shift+Return adds it to the queue, and the Menu key or Shift+F10
+// opens its menu. No `pragma ComponentBehavior: Bound` here: Qt 6.4 makes no
+// footer or section delegate of a bound list.
 ListView {
     id: list
 
-    property var paging: null
+    // The model's next page; null for a list that never grows.
+    readonly property PagingBridge paging: model && model.more ? model.more : null
     readonly property bool pagingLoading: !!paging && paging.loading
     readonly property string pagingError: paging ? paging.error : ""
 
@@ -20,32 +23,6 @@ ListView {
     // The queue's rows have their own menu and keys.
     property bool isQueue: false
     readonly property var currentRow: currentIndex >= 0 && model ? model.get(currentIndex) : null
-
-    // Asked and not answered yet: scrolling on does not ask again.
-    property bool moreAsked: false
-
-    // Within a screen of the end, the next page is asked for; a failure
-    // waits for "Try again" rather than asking over and over.
-    function loadMoreIfNear() {
-        if (!paging || moreAsked || !paging.hasMore || paging.loading || paging.error !== ""
-                || count === 0)
-            return
-        if (contentY + height >= contentHeight - height) {
-            moreAsked = true
-            paging.loadMore()
-        }
-    }
-    onContentYChanged: loadMoreIfNear()
-    onContentHeightChanged: loadMoreIfNear()
-    onHeightChanged: loadMoreIfNear()
-    Connections {
-        target: list.paging ? list.paging : null
-        ignoreUnknownSignals: true
-        function onChanged() {
-            list.moreAsked = false
-            list.loadMoreIfNear()
-        }
-    }
 
     clip: true
     reuseItems: true
@@ -92,10 +69,11 @@ ListView {
     ScrollBar.vertical: ScrollBar {}
 
     delegate: TrackRow {
+        id: row
         draggable: list.isQueue
-        onActivated: list.activated(trackId, entryKey)
-        onContextMenuRequested: list.openMenu(index)
-        onDropped: (sceneY) => list.dropAt(entryKey, index, sceneY)
+        onActivated: list.activated(row.trackId, row.entryKey)
+        onContextMenuRequested: list.openMenu(row.index)
+        onDropped: (sceneY) => list.dropAt(row.entryKey, row.index, sceneY)
     }
 
     // Where a dragged queue row was let go: before the row under the
@@ -108,11 +86,13 @@ ListView {
     }
 
     footer: Item {
-        width: ListView.view ? ListView.view.width : 0
-        height: list.pagingLoading || list.pagingError !== "" ? 44 : 0
+        width: list.width
+        height: list.pagingLoading || list.pagingError !== ""
+                ? Math.max(44, Math.max(loadingRow.implicitHeight, errorRow.implicitHeight) + 12) : 0
         visible: height > 0
 
         Row {
+            id: loadingRow
             objectName: "moreLoading"
             anchors.centerIn: parent
             spacing: 8
@@ -130,6 +110,7 @@ ListView {
             }
         }
         Row {
+            id: errorRow
             objectName: "moreError"
             anchors.centerIn: parent
             spacing: 10
@@ -146,10 +127,7 @@ ListView {
                 text: "Try again"
                 Accessible.name: "Try again"
                 Accessible.onPressAction: clicked()
-                onClicked: {
-                    list.moreAsked = true
-                    list.paging.loadMore()
-                }
+                onClicked: list.paging.retry()
                 anchors.verticalCenter: parent.verticalCenter
             }
         }

@@ -12,7 +12,6 @@ ColumnLayout {
     property var tracks
     property bool loading
     property string error
-    property var paging: null  // for a list that grows as it scrolls
     readonly property bool empty: !tracks || tracks.count === 0
 
     signal refresh()
@@ -37,7 +36,6 @@ ColumnLayout {
         objectName: "trackList"
         visible: !screen.empty
         model: screen.tracks
-        paging: screen.paging
         Accessible.name: screen.title
         Layout.fillWidth: true
         Layout.fillHeight: true

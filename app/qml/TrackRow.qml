@@ -44,7 +44,8 @@ Item {
     z: dragging ? 10 : 0
     transform: Translate { y: row.dragOffset }
     implicitWidth: 480
-    implicitHeight: 40
+    // Taller with a larger desktop font.
+    implicitHeight: Math.max(40, texts.implicitHeight + 8)
 
     Accessible.role: Accessible.ListItem
     Accessible.name: title + ", " + artist
@@ -121,12 +122,13 @@ Item {
             Layout.preferredHeight: 36
         }
         ColumnLayout {
+            id: texts
             spacing: 1
             Layout.fillWidth: true
             Label {
                 objectName: "title"
                 text: row.title
-                font.pixelSize: Theme.bodySize
+                font.pointSize: Theme.bodySize
                 color: row.playing ? Theme.nowPlayingOrange : Theme.palette.text
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -134,7 +136,7 @@ Item {
             }
             Label {
                 text: row.artist
-                font.pixelSize: Theme.captionSize
+                font.pointSize: Theme.captionSize
                 color: Theme.secondary
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -173,10 +175,10 @@ Item {
             }
             Label {
                 text: row.fullDurationHuman
-                font.pixelSize: Theme.captionSize
+                font.pointSize: Theme.captionSize
                 color: Theme.secondary
                 horizontalAlignment: Text.AlignRight
-                Layout.preferredWidth: 64
+                Layout.preferredWidth: Theme.timeWidth
             }
         }
     }

@@ -2,8 +2,8 @@
 
 namespace tolvena::app {
 
-ListBridge::ListBridge(const TrackFlags* flags, QObject* parent)
-    : QObject(parent), tracks_(flags, this) {}
+ListBridge::ListBridge(const TrackFlags* flags, QObject* parent, bool grows)
+    : QObject(parent), tracks_(flags, this, grows ? &more_ : nullptr) {}
 
 void ListBridge::refresh() {
   if (refresh_) refresh_();

@@ -1,8 +1,9 @@
 #pragma once
 // The bridges of the screens that list tracks with a loading flag and an
 // error: the stream, the likes and each playlist. QML reads `tracks` (a
-// keyed list model), `loading` and `error`, each with its own change signal,
-// and `more` (the next page, for the stream), and calls `refresh`.
+// keyed list model, which loads the stream's next pages as its view nears
+// the end), `loading` and `error`, each with its own change signal, and
+// calls `refresh`.
 
 #include <QtQml/qqmlregistration.h>
 
@@ -28,10 +29,10 @@ class ListBridge : public QObject {
   Q_PROPERTY(tolvena::app::TrackListModel* tracks READ tracks CONSTANT)
   Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
   Q_PROPERTY(QString error READ error NOTIFY errorChanged)
-  Q_PROPERTY(tolvena::app::PagingBridge* more READ more CONSTANT)
 
  public:
-  ListBridge(const TrackFlags* flags, QObject* parent);
+  // `grows`: the list loads more as it is scrolled (`load_more_`).
+  ListBridge(const TrackFlags* flags, QObject* parent, bool grows = false);
 
   TrackListModel* tracks() { return &tracks_; }
   PagingBridge* more() { return &more_; }
@@ -55,11 +56,12 @@ class ListBridge : public QObject {
   std::function<void()> load_more_;  // only lists that grow as they scroll
 
  private:
-  TrackListModel tracks_;
+  // Before the model, which asks through it.
   PagingBridge more_{[this] {
                        if (load_more_) load_more_();
                      },
                      this};
+  TrackListModel tracks_;
   bool loading_ = false;
   QString error_;
   std::uint64_t refusals_seen_ = 0;
@@ -95,16 +97,19 @@ template <class VM>
 class ViewModelListBridge : public ListBridge {
  public:
   using State = typename VM::StateType;
+  static constexpr bool kGrows = requires { typename LoadMoreOf<VM>::type; };
 
   ViewModelListBridge(const TrackFlags* flags, std::shared_ptr<VM> vm, QObject* parent,
                       std::function<void(const State&)> on_store = {})
-      : ListBridge(flags, parent),
+      : ListBridge(flags, parent, kGrows),
         on_store_(std::move(on_store)),
         bridge_(
             this,
             [this](const State& s, const SharedRowKeys& keys) {
               store_list(s.tracks, keys, s.loading, s.error);
-              if constexpr (requires { s.more; }) more()->store(s.more);
+              // After the rows, so that rows new at the end are known
+              // before the next page is asked for.
+              if constexpr (requires { s.more; }) more()->store(s.more, s.loading);
               if constexpr (requires { s.refusal; }) store_refusal(s.refusal);
               if (on_store_) on_store_(s);
             },
@@ -114,7 +119,7 @@ class ViewModelListBridge : public ListBridge {
     refresh_ = [this] {
       bridge_.with_vm([](VM& model) { model.dispatch(typename RefreshOf<VM>::type{}); });
     };
-    if constexpr (requires { typename LoadMoreOf<VM>::type; }) {
+    if constexpr (kGrows) {
       load_more_ = [this] {
         bridge_.with_vm([](VM& model) { model.dispatch(typename LoadMoreOf<VM>::type{}); });
       };

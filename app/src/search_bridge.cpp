@@ -5,7 +5,7 @@ namespace tolvena::app {
 SearchBridge::SearchBridge(const TrackFlags* flags, std::shared_ptr<SearchViewModel> vm,
                            QObject* parent)
     : QObject(parent),
-      results_(flags, this),
+      results_(flags, this, &more_),
       bridge_(
           this, [this](const SearchState& s, const SharedRowKeys& keys) { store(s, keys); },
           [cache = std::make_shared<RowKeysCache>()](const SearchState& s) {
@@ -31,7 +31,9 @@ void SearchBridge::store(const SearchState& s, const SharedRowKeys& keys) {
   if (assign(query_, QString::fromStdString(s.query))) Q_EMIT queryChanged();
   if (assign(loading_, s.loading)) Q_EMIT loadingChanged();
   if (assign(error_, s.error ? QString::fromStdString(*s.error) : QString())) Q_EMIT errorChanged();
-  more_.store(s.more);
+  // After the results, so that rows new at the end are known before the
+  // next page is asked for.
+  more_.store(s.more, s.loading);
 }
 
 }  // namespace tolvena::app

@@ -1,6 +1,7 @@
 #pragma once
-// The search: the query the view model holds, its results as a keyed list,
-// and the loading and error state.
+// The search: the query the view model holds, its results as a keyed list
+// (which loads the next pages as its view nears the end), and the loading
+// and error state.
 
 #include <QtQml/qqmlregistration.h>
 
@@ -22,7 +23,6 @@ class SearchBridge : public QObject {
   Q_PROPERTY(tolvena::app::TrackListModel* results READ results CONSTANT)
   Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
   Q_PROPERTY(QString error READ error NOTIFY errorChanged)
-  Q_PROPERTY(tolvena::app::PagingBridge* more READ more CONSTANT)
 
  public:
   SearchBridge(const TrackFlags* flags, std::shared_ptr<SearchViewModel> vm, QObject* parent);
@@ -31,7 +31,6 @@ class SearchBridge : public QObject {
   TrackListModel* results() { return &results_; }
   bool loading() const { return loading_; }
   QString error() const { return error_; }
-  PagingBridge* more() { return &more_; }
 
   Q_INVOKABLE void setQuery(const QString& text);
   Q_INVOKABLE void submit();
@@ -46,8 +45,9 @@ class SearchBridge : public QObject {
  private:
   void store(const SearchState& s, const SharedRowKeys& keys);
 
-  TrackListModel results_;
+  // Before the results, which ask through it.
   PagingBridge more_{[this] { vm()->dispatch(search_cmd::loadMore{}); }, this};
+  TrackListModel results_;
   QString query_;
   bool loading_ = false;
   QString error_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "paging_bridge.hpp"
 #include "track_diff.hpp"
 
 namespace tolvena::app {
@@ -94,9 +95,17 @@ std::optional<SingleMove> single_move(const std::vector<Edit>& script,
 
 }  // namespace
 
-TrackListModel::TrackListModel(const TrackFlags* flags, QObject* parent)
-    : QAbstractListModel(parent), flags_(flags) {
+TrackListModel::TrackListModel(const TrackFlags* flags, QObject* parent, PagingBridge* paging)
+    : QAbstractListModel(parent), flags_(flags), paging_(paging) {
   connect(flags_, &TrackFlags::changed, this, &TrackListModel::flags_changed);
+  if (paging_ != nullptr) {
+    connect(
+        paging_, &PagingBridge::endShown, this,
+        [this] {
+          if (canFetchMore({})) fetchMore({});
+        },
+        Qt::QueuedConnection);
+  }
 }
 
 int TrackListModel::rowCount(const QModelIndex& parent) const {
@@ -107,6 +116,7 @@ QVariant TrackListModel::data(const QModelIndex& index, int role) const {
   if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
     return {};
   }
+  if (paging_ != nullptr && index.row() == count() - 1) paging_->end_shown();
   const TrackInfo& t = *rows_[static_cast<std::size_t>(index.row())];
   switch (role) {
     case Qt::DisplayRole:
@@ -174,6 +184,14 @@ QHash<int, QByteArray> TrackListModel::roleNames() const {
   };
 }
 
+bool TrackListModel::canFetchMore(const QModelIndex& parent) const {
+  return !parent.isValid() && !applying_ && paging_ != nullptr && paging_->can_fetch();
+}
+
+void TrackListModel::fetchMore(const QModelIndex& parent) {
+  if (canFetchMore(parent)) paging_->fetch_more();
+}
+
 QVariantMap TrackListModel::get(int row) const {
   QVariantMap out;
   if (row < 0 || row >= count()) return out;
@@ -190,7 +208,10 @@ void TrackListModel::set_tracks(const TrackList& tracks, const SharedRowKeys& ke
   const TrackList old = tracks_;  // keeps the rows' old values alive until the end
   const std::optional<QueueView> old_queue = std::exchange(queue_, std::nullopt);
   tracks_ = tracks;
-  apply(keys, [&](std::size_t i) { return &tracks[i]; });
+  applying_ = true;
+  const bool end_moved = apply(keys, [&](std::size_t i) { return &tracks[i]; });
+  applying_ = false;
+  if (end_moved && paging_ != nullptr) paging_->end_moved();
 }
 
 void TrackListModel::set_queue(const QueueView& view) {
@@ -279,7 +300,7 @@ bool TrackListModel::reorder(const SharedRowKeys& keys,
   return true;
 }
 
-void TrackListModel::apply(const SharedRowKeys& keys,
+bool TrackListModel::apply(const SharedRowKeys& keys,
                            const std::function<const TrackInfo*(std::size_t)>& row_of) {
   const auto& from = keys_->ids;
   const auto& to = keys->ids;
@@ -297,7 +318,7 @@ void TrackListModel::apply(const SharedRowKeys& keys,
     for (std::size_t i = 0; i < to.size(); ++i) rows_.push_back(row_of(i));
     endResetModel();
     if (count() != before) Q_EMIT countChanged();
-    return;
+    return true;
   }
 
   const SharedRowKeys old_keys = keys_;
@@ -364,6 +385,7 @@ void TrackListModel::apply(const SharedRowKeys& keys,
   std::sort(changed.begin(), changed.end());
   emit_changed_rows(changed, kContentRoles);
   if (count() != before) Q_EMIT countChanged();
+  return !move && !script->empty() && script->back().kind == Edit::Kind::insert;
 }
 
 void TrackListModel::flags_changed(TrackFlags::Flag flag, const QList<quint64>& ids) {

@@ -6,6 +6,13 @@
 // position and selection; the very same shared list costs nothing. Liked and
 // reposted are roles read from the shared `TrackFlags`, and so is playing,
 // but for the queue, where the current entry plays.
+//
+// A list that grows as it is scrolled loads its next page through Qt's
+// `canFetchMore`/`fetchMore`, so any view asks the same way, once it shows
+// the last row. Qt 6.4's ListView asks as it makes a last row afresh, but not
+// when it binds the last row from its pool of reused rows, and it asks once as
+// it is made, wherever it stands: so reading the last row's data is what
+// counts as showing it, and the model then asks through `fetchMore` itself.
 
 #include <QtQml/qqmlregistration.h>
 
@@ -17,17 +24,23 @@
 #include <vector>
 
 #include "row_keys.hpp"
-#include "tolvena/core/playback/play_queue.hpp"
 #include "tolvena/core/list_types.hpp"
+#include "tolvena/core/playback/play_queue.hpp"
 #include "track_flags.hpp"
 
+Q_MOC_INCLUDE("paging_bridge.hpp")
+
 namespace tolvena::app {
+
+class PagingBridge;
 
 class TrackListModel : public QAbstractListModel {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("made by the application")
   Q_PROPERTY(int count READ count NOTIFY countChanged)
+  // The next page, for the list's footer; null for a list that never grows.
+  Q_PROPERTY(tolvena::app::PagingBridge* more READ more CONSTANT)
 
  public:
   enum Role {
@@ -54,12 +67,17 @@ class TrackListModel : public QAbstractListModel {
   // replaced with a reset: past it, the diff costs more than it saves.
   static constexpr std::size_t kMaxEdits = 2000;
 
-  TrackListModel(const TrackFlags* flags, QObject* parent = nullptr);
+  // `paging`, for a list that grows, must outlive the model.
+  TrackListModel(const TrackFlags* flags, QObject* parent = nullptr,
+                 PagingBridge* paging = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QHash<int, QByteArray> roleNames() const override;
+  bool canFetchMore(const QModelIndex& parent) const override;
+  void fetchMore(const QModelIndex& parent) override;
   int count() const { return static_cast<int>(rows_.size()); }
+  PagingBridge* more() const { return paging_; }
 
   // Applies a new list by difference (main thread), comparing the rows'
   // keys; `keys` must be `row_keys(tracks)`, made where the list was published.
@@ -78,7 +96,9 @@ class TrackListModel : public QAbstractListModel {
 
  private:
   // Applies new keys by difference, `row_of(i)` being the new list's row i.
-  void apply(const SharedRowKeys& keys, const std::function<const TrackInfo*(std::size_t)>& row_of);
+  // True when the last row is a new one (rows appended, or a reset): a view
+  // then makes it afresh and asks for more there.
+  bool apply(const SharedRowKeys& keys, const std::function<const TrackInfo*(std::size_t)>& row_of);
   // The same keys in another order: one move, or a layout change.
   bool reorder(const SharedRowKeys& keys,
                const std::function<const TrackInfo*(std::size_t)>& row_of);
@@ -87,6 +107,10 @@ class TrackListModel : public QAbstractListModel {
   void emit_changed_rows(const std::vector<int>& rows, const QList<int>& roles);
 
   const TrackFlags* flags_;
+  PagingBridge* const paging_;
+  // Set while a new list is applied: a view asks for more on a reset, but the
+  // new list came with its first page, and the end is where the view asks.
+  bool applying_ = false;
   TrackList tracks_;
   std::optional<QueueView> queue_;  // set for the play queue
   SharedRowKeys keys_;

@@ -1,14 +1,18 @@
 // The keyed track list: refreshes arrive as the rows inserted, removed, moved
 // and changed, flags touch only their rows, and nothing at all happens when
-// nothing changed.
+// nothing changed. A list that grows asks for its next page as its view
+// reaches the end, once per page.
 
 #include "track_list_model.hpp"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
+#include <optional>
 #include <random>
+#include <string>
 
+#include "paging_bridge.hpp"
 #include "track_diff.hpp"
 
 using namespace tolvena;
@@ -34,6 +38,35 @@ TrackList tracks(std::initializer_list<std::uint64_t> ids) {
   for (auto id : ids) out.push_back(track(id));
   return out;
 }
+
+// Tracks first..last.
+TrackList range(std::uint64_t first, std::uint64_t last) {
+  std::vector<TrackInfo> out;
+  for (auto id = first; id <= last; ++id) out.push_back(track(id));
+  return out;
+}
+
+// A list that grows, as its bridge makes it, with the view model's next-page
+// commands counted.
+struct PagedList {
+  int asks = 0;
+  TrackFlags flags;
+  PagingBridge paging{[this] { ++asks; }, nullptr};
+  TrackListModel model{&flags, nullptr, &paging};
+
+  // A state of the view model, stored as the bridge stores it: rows first.
+  void publish(const TrackList& rows, std::optional<std::string> next, bool loading = false,
+               std::optional<std::string> error = {}, bool list_loading = false) {
+    model.set_tracks(rows);
+    paging.store(MorePages{std::move(next), loading, std::move(error)}, list_loading);
+  }
+  // What a view does as it makes the list's last row afresh: binds it to the
+  // row's data, then asks.
+  void view_at_end() {
+    model.data(model.index(model.count() - 1), TrackListModel::TitleRole);
+    if (model.canFetchMore({})) model.fetchMore({});
+  }
+};
 
 std::vector<std::uint64_t> ids_in(const TrackListModel& model) {
   std::vector<std::uint64_t> ids;
@@ -300,6 +333,107 @@ class TrackListModelTest : public QObject {
     for (auto id : before) {
       if (std::find(after.begin(), after.end(), id) == after.end()) QVERIFY(!flags.liked(id));
     }
+  }
+
+  // A view at the end asks once per page: not again before the view model
+  // has answered, nor while the page is on its way, and again once its rows
+  // arrived and the view reached the new end. After the last page, nothing.
+  void a_view_at_the_end_asks_once_per_page() {
+    PagedList list;
+    list.publish(range(1, 50), "/stream?offset=50");
+    QCOMPARE(list.asks, 0);
+    list.view_at_end();
+    QCOMPARE(list.asks, 1);
+    list.view_at_end();  // not answered yet
+    list.publish(range(1, 50), "/stream?offset=50", true);
+    list.view_at_end();
+    list.publish(range(1, 50), "/stream?offset=50", true);  // a like elsewhere, say
+    QCOMPARE(list.asks, 1);
+    QVERIFY(!list.model.canFetchMore({}));
+
+    list.publish(range(1, 100), "/stream?offset=100");
+    QCOMPARE(list.asks, 1);  // the view is not at the new end yet
+    list.view_at_end();
+    QCOMPARE(list.asks, 2);
+
+    list.publish(range(1, 100), "/stream?offset=100", true);
+    list.publish(range(1, 120), std::nullopt);
+    QVERIFY(!list.model.canFetchMore({}));
+    list.view_at_end();
+    QCOMPARE(list.asks, 2);
+    QVERIFY(!list.paging.hasMore());
+  }
+
+  // A failed page waits for the person: the view reaching the end asks
+  // nothing until "Try again", which asks once however often it is pressed.
+  // A page that brings no rows leaves the view at the end, so the next one
+  // is asked for at once.
+  void a_failed_page_waits_for_retry_and_an_empty_page_asks_on() {
+    PagedList list;
+    list.publish(range(1, 50), "/p2");
+    list.view_at_end();
+    list.publish(range(1, 50), "/p2", true);
+    list.publish(range(1, 50), "/p2", false, "network timed out");
+    QCOMPARE(list.paging.error(), QStringLiteral("network timed out"));
+    QVERIFY(!list.model.canFetchMore({}));
+    list.view_at_end();
+    QCOMPARE(list.asks, 1);
+
+    list.paging.retry();
+    list.paging.retry();
+    QCOMPARE(list.asks, 2);
+    list.publish(range(1, 50), "/p2", true);
+    list.publish(range(1, 50), "/p3");  // nothing the list shows
+    QCOMPARE(list.asks, 3);
+    list.publish(range(1, 50), "/p3", true);
+    list.publish(range(1, 80), "/p4");
+    QCOMPARE(list.asks, 3);
+  }
+
+  // A refresh drops the pages after the first. An ask it overtook (the view
+  // model refused it) or one made while it runs goes once the new list is in,
+  // even when that list is the same as before.
+  void an_ask_a_refresh_overtook_goes_once_the_list_is_in() {
+    PagedList list;
+    list.publish(range(1, 50), "/p2");
+    list.view_at_end();
+    QCOMPARE(list.asks, 1);
+    list.publish(range(1, 50), "/p2", false, {}, true);
+    list.view_at_end();
+    QCOMPARE(list.asks, 1);
+    list.publish(range(1, 50), "/p2");
+    QCOMPARE(list.asks, 2);
+  }
+
+  // A view asks for more as it is made, wherever it stands, for models that
+  // load their first rows lazily; a list comes with its first page, so only a
+  // view that showed the last row asks for the next, also one that bound it
+  // from its pool of reused rows without asking.
+  void only_a_view_that_showed_the_last_row_asks() {
+    PagedList list;
+    list.publish(range(1, 50), "/p2");
+    QVERIFY(!list.model.canFetchMore({}));
+    list.model.data(list.model.index(10), TrackListModel::TitleRole);
+    QVERIFY(!list.model.canFetchMore({}));
+    list.model.data(list.model.index(49), TrackListModel::TitleRole);
+    QCOMPARE(list.asks, 0);  // not while the view builds the row
+    QTRY_COMPARE(list.asks, 1);
+  }
+
+  // A view asks again on a reset; the new list comes with its first page,
+  // and its last row is another one, not shown yet.
+  void a_new_list_asks_nothing_on_its_reset() {
+    PagedList list;
+    list.publish(range(1, 50), "/p2");
+    QObject::connect(&list.model, &QAbstractItemModel::modelReset, [&] {
+      if (list.model.canFetchMore({})) list.model.fetchMore({});
+    });
+    list.model.data(list.model.index(49), TrackListModel::TitleRole);
+    list.publish(range(101, 150), "/q2");  // nothing in common: a reset
+    QTest::qWait(20);
+    QCOMPARE(list.asks, 0);
+    list.view_at_end();
+    QCOMPARE(list.asks, 1);
   }
 
   void the_playing_track_moves_between_two_rows() {

@@ -19,6 +19,35 @@ std::uint64_t whole(double value) {
 
 }  // namespace
 
+PagedList::PagedList(QObject* parent)
+    : QObject(parent),
+      paging_(
+          [this] {
+            ++asks_;
+            Q_EMIT asksChanged();
+          },
+          this),
+      model_(&flags_, this, &paging_) {}
+
+void PagedList::publish(int rows, bool has_more, bool loading, const QString& error) {
+  std::vector<TrackInfo> list;
+  for (int i = 1; i <= rows; ++i) {
+    TrackInfo t;
+    t.id = static_cast<std::uint64_t>(i);
+    t.title = "Streamed " + std::to_string(i);
+    t.artist = "Artist " + std::to_string(i);
+    t.durationMs = 60'000;
+    t.durationHuman = duration_human(t.durationMs);
+    list.push_back(std::move(t));
+  }
+  model_.set_tracks(TrackList(std::move(list)));
+  MorePages more;
+  if (has_more) more.next = "/stream?offset=" + std::to_string(rows);
+  more.loading = loading;
+  if (!error.isEmpty()) more.error = error.toStdString();
+  paging_.store(more, false);
+}
+
 QmlFixture::QmlFixture(app::AppModel& app, QObject* parent) : QObject(parent), app_(app) {}
 
 void QmlFixture::setQueue(int count, int start) {

@@ -38,6 +38,7 @@ class Setup : public QObject {
     qmlRegisterSingletonInstance("Tolvena", 1, 0, "Shell", life_.get());
     qmlRegisterSingletonInstance("Tolvena", 1, 0, "Loads", loads_.get());
     qmlRegisterSingletonInstance("TolvenaTest", 1, 0, "Fixture", fixture_.get());
+    qmlRegisterType<tolvena::shelltest::PagedList>("TolvenaTest", 1, 0, "PagedList");
     // The browser is never started: addresses land in the fixture.
     for (const auto* scheme : {"http", "https"}) {
       QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), fixture_.get(), "openUrl");

@@ -48,6 +48,18 @@ Item {
             const screen = createTemporaryObject(screenComponent, root)
             const list = listOf(screen)
             compare(sections(), ["Earlier", "Now playing", "Next up", "Next up", "Next up"])
+            // The headings are on screen, not only in the model.
+            const headings = () => {
+                const shown = []
+                const items = list.contentItem.children
+                for (let i = 0; i < items.length; ++i) {
+                    if (items[i].visible && items[i].Accessible.role === Accessible.Heading)
+                        shown.push(items[i].text)
+                }
+                return shown.sort()
+            }
+            tryVerify(() => headings().length === 3)
+            compare(headings(), ["Earlier", "Next up", "Now playing"])
             tryVerify(() => list.itemAtIndex(3) !== null)
             const row = list.itemAtIndex(3)
             compare(row.Accessible.name, "Queued 4, Artist 4")

@@ -18,21 +18,8 @@ Item {
                                liked: false, reposted: false, playing: false }, fields || {})
     }
 
-    property int pagingAsks: 0
-
     Component { id: listModel; ListModel {} }
-    // Stands in for a list's next-page bridge: counts what it is asked.
-    Component {
-        id: pagingComponent
-        QtObject {
-            property bool hasMore: true
-            property bool loading: false
-            property string error: ""
-            signal changed()
-            // Counted outside: a property of this object changing would emit `changed`.
-            function loadMore() { root.pagingAsks += 1 }
-        }
-    }
+    Component { id: pagedComponent; PagedList {} }
     Component {
         id: screenComponent
         TrackListScreen {
@@ -158,46 +145,53 @@ Item {
             verify(plain["00:03:01"])
         }
 
-        function test_nearing_the_end_asks_for_the_next_page_and_the_footer_tells_how_it_went() {
-            root.pagingAsks = 0
-            const paging = createTemporaryObject(pagingComponent, root)
-            const rows = []
-            for (let i = 1; i <= 60; ++i) rows.push(root.track(i))
-            const screen = make(rows, { paging: paging })
+        // The list's model loads more through Qt's fetchMore as the view
+        // makes its last row, also when rows are reused from the view's pool.
+        function test_the_end_of_a_growing_list_asks_for_the_next_page_and_the_footer_tells_how_it_went() {
+            const paged = createTemporaryObject(pagedComponent, root)
+            paged.publish(60, true, false, "")
+            const screen = createTemporaryObject(screenComponent, root, { tracks: paged.model })
             const list = findChild(screen, "trackList")
             tryVerify(() => list.count === 60)
-            compare(root.pagingAsks, 0)  // the top of a long list is far from its end
+            const thereAndBack = () => {
+                list.positionViewAtBeginning()
+                wait(0)
+                list.positionViewAtEnd()
+                wait(50)
+            }
+            wait(50)
+            compare(paged.asks, 0)  // the top of a long list is far from its end
             list.positionViewAtEnd()
-            tryCompare(root, "pagingAsks", 1)
+            tryCompare(paged, "asks", 1)
 
-            paging.loading = true
-            paging.changed()
+            paged.publish(60, true, true, "")
             tryVerify(() => findChild(list.footerItem, "moreLoading").visible)
-            list.positionViewAtBeginning()
-            list.positionViewAtEnd()
-            compare(root.pagingAsks, 1)  // one page at a time
+            thereAndBack()
+            compare(paged.asks, 1)  // one page at a time
 
-            // Both at once, as the bridge stores them.
-            paging.error = "get_my_stream: network timed out"
-            paging.loading = false
-            paging.changed()
+            paged.publish(60, true, false, "get_my_stream: network timed out")
             const failed = findChild(list.footerItem, "moreError")
             tryVerify(() => failed.visible)
             verify(!findChild(list.footerItem, "moreLoading").visible)
-            list.positionViewAtBeginning()
+            thereAndBack()
+            compare(paged.asks, 1)  // a failure waits for the person
+            mouseClick(findChild(list.footerItem, "moreRetry"))
+            compare(paged.asks, 2)
+
+            // The page arrives; the next is asked for at the new end.
+            paged.publish(60, true, true, "")
+            paged.publish(110, true, false, "")
+            tryVerify(() => list.count === 110)
+            wait(50)
+            compare(paged.asks, 2)
             list.positionViewAtEnd()
-            compare(root.pagingAsks, 1)  // a failure waits for the person
-            const retry = findChild(list.footerItem, "moreRetry")
-            mouseClick(retry)
-            compare(root.pagingAsks, 2)
+            tryCompare(paged, "asks", 3)
 
             // At the end of the list nothing more is asked for.
-            paging.hasMore = false
-            paging.error = ""
-            paging.changed()
-            list.positionViewAtBeginning()
-            list.positionViewAtEnd()
-            compare(root.pagingAsks, 2)
+            paged.publish(110, true, true, "")
+            paged.publish(130, false, false, "")
+            thereAndBack()
+            compare(paged.asks, 3)
             tryCompare(list.footerItem, "height", 0)
         }
 
