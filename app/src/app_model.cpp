@@ -9,15 +9,11 @@
 #include "tolvena/core/viewmodel/library.hpp"
 #include "tolvena/core/viewmodel/update.hpp"
 #include "tolvena/log.hpp"
+#include "tolvena/overloaded.hpp"
 #include "tolvena/pal/factories.hpp"
 
 namespace tolvena::app {
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 // System media commands, handed to the main thread.
 class MediaSink final : public MediaCommandSink {

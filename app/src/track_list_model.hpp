@@ -82,7 +82,6 @@ class TrackListModel : public QAbstractListModel {
   // Applies a new list by difference (main thread), comparing the rows'
   // keys; `keys` must be `row_keys(tracks)`, made where the list was published.
   void set_tracks(const TrackList& tracks, const SharedRowKeys& keys);
-  void set_tracks(const TrackList& tracks) { set_tracks(tracks, row_keys(tracks)); }
   // The play queue: `view.entries` in `view.order`, keyed by entry.
   void set_queue(const QueueView& view);
   // The tracks in row order (a copy for the queue).

@@ -39,6 +39,11 @@ TrackList tracks(std::initializer_list<std::uint64_t> ids) {
   return out;
 }
 
+// Shows `list` in `model`, rows keyed by their ids, as the bridges do.
+void show(TrackListModel& model, const TrackList& list) {
+  model.set_tracks(list, row_keys(list));
+}
+
 // Tracks first..last.
 TrackList range(std::uint64_t first, std::uint64_t last) {
   std::vector<TrackInfo> out;
@@ -57,7 +62,7 @@ struct PagedList {
   // A state of the view model, stored as the bridge stores it: rows first.
   void publish(const TrackList& rows, std::optional<std::string> next, bool loading = false,
                std::optional<std::string> error = {}, bool list_loading = false) {
-    model.set_tracks(rows);
+    show(model, rows);
     paging.store(MorePages{std::move(next), loading, std::move(error)}, list_loading);
   }
   // What a view does as it makes the list's last row afresh: binds it to the
@@ -171,7 +176,7 @@ class TrackListModelTest : public QObject {
       }
       std::vector<TrackInfo> list;
       for (auto id : next) list.push_back(track(id));
-      model.set_tracks(list);
+      show(model, list);
       QCOMPARE(ids_in(model), next);
       ids = next;
     }
@@ -218,9 +223,9 @@ class TrackListModelTest : public QObject {
     TrackFlags flags;
     TrackListModel model(&flags);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.set_tracks(tracks({1, 2, 3}));
+    show(model, tracks({1, 2, 3}));
     Spies spies(&model);
-    model.set_tracks(tracks({9, 1, 2, 3}));
+    show(model, tracks({9, 1, 2, 3}));
     QCOMPARE(spies.inserted.count(), 1);
     QCOMPARE(spies.inserted.at(0).at(1).toInt(), 0);
     QCOMPARE(spies.inserted.at(0).at(2).toInt(), 0);
@@ -231,19 +236,19 @@ class TrackListModelTest : public QObject {
     TrackFlags flags;
     TrackListModel model(&flags);
     const TrackList list = tracks({1, 2, 3});
-    model.set_tracks(list);
+    show(model, list);
     Spies spies(&model);
-    model.set_tracks(list);               // the same shared list
-    model.set_tracks(tracks({1, 2, 3}));  // an equal copy
+    show(model, list);               // the same shared list
+    show(model, tracks({1, 2, 3}));  // an equal copy
     QCOMPARE(spies.total(), 0);
   }
 
   void a_changed_title_is_one_data_change() {
     TrackFlags flags;
     TrackListModel model(&flags);
-    model.set_tracks(tracks({1, 2, 3}));
+    show(model, tracks({1, 2, 3}));
     Spies spies(&model);
-    model.set_tracks(std::vector<TrackInfo>{track(1), track(2, "renamed"), track(3)});
+    show(model, std::vector<TrackInfo>{track(1), track(2, "renamed"), track(3)});
     QCOMPARE(spies.total(), 1);
     QCOMPARE(spies.changed.count(), 1);
     QCOMPARE(spies.changed.at(0).at(0).toModelIndex().row(), 1);
@@ -254,13 +259,13 @@ class TrackListModelTest : public QObject {
     TrackFlags flags;
     TrackListModel model(&flags);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.set_tracks(tracks({1, 2, 3, 4, 5}));
+    show(model, tracks({1, 2, 3, 4, 5}));
     Spies spies(&model);
-    model.set_tracks(tracks({2, 3, 4, 1, 5}));
+    show(model, tracks({2, 3, 4, 1, 5}));
     QCOMPARE(spies.moved.count(), 1);
     QCOMPARE(spies.total(), 1);
     QCOMPARE(ids_in(model), (std::vector<std::uint64_t>{2, 3, 4, 1, 5}));
-    model.set_tracks(tracks({5, 2, 3, 4, 1}));
+    show(model, tracks({5, 2, 3, 4, 1}));
     QCOMPARE(spies.moved.count(), 2);
     QCOMPARE(ids_in(model), (std::vector<std::uint64_t>{5, 2, 3, 4, 1}));
   }
@@ -268,9 +273,9 @@ class TrackListModelTest : public QObject {
   void a_list_with_nothing_in_common_is_a_reset() {
     TrackFlags flags;
     TrackListModel model(&flags);
-    model.set_tracks(tracks({1, 2}));
+    show(model, tracks({1, 2}));
     Spies spies(&model);
-    model.set_tracks(tracks({3, 4, 5}));
+    show(model, tracks({3, 4, 5}));
     QCOMPARE(spies.reset.count(), 1);
     QCOMPARE(spies.total(), 1);
   }
@@ -278,8 +283,8 @@ class TrackListModelTest : public QObject {
   void a_like_toggle_touches_one_row_in_every_list() {
     TrackFlags flags;
     TrackListModel stream(&flags), likes(&flags);
-    stream.set_tracks(tracks({1, 2, 3, 4}));
-    likes.set_tracks(tracks({4, 5}));
+    show(stream, tracks({1, 2, 3, 4}));
+    show(likes, tracks({4, 5}));
     flags.set_liked(IdSet(std::vector<std::uint64_t>{4, 5}));
     Spies stream_spies(&stream), likes_spies(&likes);
     flags.set_liked(IdSet(std::vector<std::uint64_t>{4, 5, 2}));
@@ -439,7 +444,7 @@ class TrackListModelTest : public QObject {
   void the_playing_track_moves_between_two_rows() {
     TrackFlags flags;
     TrackListModel model(&flags);
-    model.set_tracks(tracks({1, 2, 3}));
+    show(model, tracks({1, 2, 3}));
     flags.set_playing(1);
     Spies spies(&model);
     flags.set_playing(3);

@@ -17,6 +17,21 @@ std::uint64_t whole(double value) {
   return value > 0 ? static_cast<std::uint64_t>(value) : 0;
 }
 
+// Tracks 1..count of a minute each, titled "{prefix} {n}".
+TrackList numbered(int count, const std::string& prefix) {
+  std::vector<TrackInfo> list;
+  for (int i = 1; i <= count; ++i) {
+    TrackInfo t;
+    t.id = static_cast<std::uint64_t>(i);
+    t.title = prefix + " " + std::to_string(i);
+    t.artist = "Artist " + std::to_string(i);
+    t.durationMs = 60'000;
+    t.durationHuman = duration_human(t.durationMs);
+    list.push_back(std::move(t));
+  }
+  return TrackList(std::move(list));
+}
+
 }  // namespace
 
 PagedList::PagedList(QObject* parent)
@@ -30,17 +45,8 @@ PagedList::PagedList(QObject* parent)
       model_(&flags_, this, &paging_) {}
 
 void PagedList::publish(int rows, bool has_more, bool loading, const QString& error) {
-  std::vector<TrackInfo> list;
-  for (int i = 1; i <= rows; ++i) {
-    TrackInfo t;
-    t.id = static_cast<std::uint64_t>(i);
-    t.title = "Streamed " + std::to_string(i);
-    t.artist = "Artist " + std::to_string(i);
-    t.durationMs = 60'000;
-    t.durationHuman = duration_human(t.durationMs);
-    list.push_back(std::move(t));
-  }
-  model_.set_tracks(TrackList(std::move(list)));
+  const TrackList list = numbered(rows, "Streamed");
+  model_.set_tracks(list, app::row_keys(list));
   MorePages more;
   if (has_more) more.next = "/stream?offset=" + std::to_string(rows);
   more.loading = loading;
@@ -51,17 +57,7 @@ void PagedList::publish(int rows, bool has_more, bool loading, const QString& er
 QmlFixture::QmlFixture(app::AppModel& app, QObject* parent) : QObject(parent), app_(app) {}
 
 void QmlFixture::setQueue(int count, int start) {
-  std::vector<TrackInfo> list;
-  for (int i = 1; i <= count; ++i) {
-    TrackInfo t;
-    t.id = static_cast<std::uint64_t>(i);
-    t.title = "Queued " + std::to_string(i);
-    t.artist = "Artist " + std::to_string(i);
-    t.durationMs = 60'000;
-    t.durationHuman = duration_human(t.durationMs);
-    list.push_back(std::move(t));
-  }
-  app_.playback()->play_tracks(TrackList(std::move(list)), static_cast<std::uint64_t>(start + 1));
+  app_.playback()->play_tracks(numbered(count, "Queued"), static_cast<std::uint64_t>(start + 1));
 }
 
 void QmlFixture::playerTrack(double id, const QString& title, const QString& artist, double dur_ms,

@@ -15,6 +15,7 @@
 #include "tolvena/core/persistence/store.hpp"
 #include "tolvena/core/playback/saved_queue.hpp"
 #include "tolvena/log.hpp"
+#include "tolvena/overloaded.hpp"
 
 namespace tolvena {
 namespace {
@@ -23,11 +24,6 @@ const auto& logger() {
   static const auto log = log::get("tolvena_core::playback");
   return log;
 }
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "tolvena/core/error_text.hpp"
 #include "tolvena/core/persistence/store.hpp"
 #include "tolvena/log.hpp"
+#include "tolvena/overloaded.hpp"
 
 namespace tolvena {
 namespace {
@@ -26,11 +27,6 @@ const auto& logger() {
   static const auto log = log::get("tolvena_core::viewmodel::player");
   return log;
 }
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 double clamp_volume(double v) {
   return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 1.0;
