@@ -426,7 +426,6 @@ void PlaybackSession::save() {
     });
     state = saved_state(queue_, pos);
   }
-  std::lock_guard write(save_mutex_);
   persistence::save(state);
 }
 
@@ -450,7 +449,11 @@ void PlaybackSession::start_save_loop(std::chrono::milliseconds interval) {
         if (error) return;
         auto self = loop.session.lock();
         if (!self) return;
-        self->save();
+        // On the file strand like every other save, so a state taken earlier
+        // is never written after a later one.
+        self->core()->write_files([weak = loop.session] {
+          if (auto alive = weak.lock()) alive->save();
+        });
         loop.arm();
       });
     }

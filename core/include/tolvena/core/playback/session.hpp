@@ -129,6 +129,7 @@ class PlaybackSession : public ViewModelBase<PlaybackState>,
                                             bool advance_after, bool by_person);
   static asio::awaitable<void> restore_task(std::shared_ptr<PlaybackSession> self);
   void schedule_save();
+  // Takes the state and writes state.json; only on the core's file strand.
   void save();
   void start_save_loop(std::chrono::milliseconds interval);
 
@@ -157,8 +158,6 @@ class PlaybackSession : public ViewModelBase<PlaybackState>,
   std::optional<std::uint32_t> last_current_key_;
   int failures_in_a_row_ = 0;
   bool save_scheduled_ = false;
-
-  std::mutex save_mutex_;  // one write of state.json at a time
 };
 
 }  // namespace tolvena
