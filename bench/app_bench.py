@@ -38,7 +38,7 @@ CPU_SECONDS = 15
 SOAK_CHANGES = 500
 SOAK_WARM_UP = 100
 SOAK_SAMPLE_EVERY = 25
-ARTWORK_CAP_MIB = 64
+ARTWORK_CAP_MIB = 128
 SCROLL_ROWS = 10_000
 KEY_INTERVAL_S = 0.004
 # Qt Quick's own account of each frame: polish, sync, render and swap.

@@ -75,7 +75,7 @@ void BM_StreamParseAndConvert(benchmark::State& state) {
   const std::string& body = stream_body();
   for (auto _ : state) {
     auto items = trackwire::convert_stream_items(body);
-    if (!items) state.SkipWithError(items.error().text().c_str());
+    if (!items) state.SkipWithError(items.error().chain().c_str());
     std::vector<Track> tracks;
     for (auto& item : *items) {
       if (auto track = Track::from_stream_item(std::move(item)))

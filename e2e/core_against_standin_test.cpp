@@ -100,8 +100,8 @@ class CoreAgainstStandinTest : public ::testing::Test {
       cookies.push_back(r);
     }
     auto auth = core->auth_view_model();
-    auth->dispatch(auth_cmd::saveToken{std::string(issued.at("token").as_string()),
-                                       std::string(issued.at("expires").as_string()), cookies});
+    auth->dispatch(auth_cmd::saveToken{{std::string(issued.at("token").as_string()),
+                                        std::string(issued.at("expires").as_string()), cookies}});
     ASSERT_TRUE(wait_until([&] { return auth->snapshot().authed; }));
   }
 

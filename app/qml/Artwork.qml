@@ -35,7 +35,8 @@ Item {
     Image {
         id: image
         anchors.fill: parent
-        source: Format.isUrl(root.url) ? root.url : ""
+        // Through the core's artwork store: downloaded once, kept on disk.
+        source: Format.isUrl(root.url) ? "image://artwork/" + encodeURIComponent(root.url) : ""
         asynchronous: true
         cache: true
         sourceSize.width: root.width

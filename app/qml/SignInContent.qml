@@ -6,8 +6,8 @@ import Tolvena.SignIn
 // Only this file imports the sign-in module, so the browser engine loads when
 // the sheet first opens and never before.
 LoginSheet {
-    onCaptured: (token, expires, cookies) => {
-        App.auth.saveToken(token, expires, cookies)
+    onCaptured: credentials => {
+        App.auth.signIn(credentials)
         App.showLogin = false
     }
     onCloseRequested: App.showLogin = false

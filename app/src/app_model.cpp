@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQmlEngine>
+#include <filesystem>
 
+#include "artwork_images.hpp"
 #include "links.hpp"
 #include "tolvena/core/viewmodel/library.hpp"
 #include "tolvena/core/viewmodel/update.hpp"
@@ -30,7 +32,7 @@ class MediaSink final : public MediaCommandSink {
 
 }  // namespace
 
-AppModel::AppModel(Clock& clock, QObject* parent)
+AppModel::AppModel(const Environment& env, Clock& clock, QObject* parent)
     : QObject(parent),
       clock_(clock),
       weak_(std::make_shared<WeakMain>(this)),
@@ -46,13 +48,25 @@ AppModel::AppModel(Clock& clock, QObject* parent)
   auth_ = std::make_unique<AuthBridge>(core_->auth_view_model(), this);
   playback_ = std::make_unique<PlaybackBridge>(clock_, &flags_, this);
   update_ = std::make_unique<UpdateBridge>(core_->update_view_model(), this);
+  // One store of pictures for the window and the desktop alike.
+  artwork_ = ArtworkStore::create(core_, artwork_dir(env));
+  if (env.cache_dir) {
+    // Earlier versions kept the window's pictures in a cache of their own;
+    // the store holds them now, so that one only takes up room.
+    core_->write_files([old = *env.cache_dir / "images"] {
+      std::error_code ec;
+      std::filesystem::remove_all(old, ec);
+    });
+  }
   // Now playing: the media controls reach this model through the sink.
   media_sink_ = std::make_shared<MediaSink>(weak_, this);
   auto now_playing = make_now_playing();  // connects to the session bus on its own thread
   now_playing->set_raise_handler(
       [weak = weak_, this] { weak->post([this] { Q_EMIT raiseRequested(); }); });
   now_playing->attach(media_sink_);
-  presence_ = std::make_unique<DesktopPresence>(playback_.get(), std::move(now_playing), this);
+  presence_ = std::make_unique<DesktopPresence>(
+      playback_.get(), std::move(now_playing), artwork_,
+      DesktopPresence::Wanted{.notify = env.notify, .idle_inhibit = env.idle_inhibit}, this);
 
   // The previous run's queue comes back once the session is up.
   core_->open_playback_session(

@@ -21,7 +21,9 @@
 #include "playback_bridge.hpp"
 #include "reposts_bridge.hpp"
 #include "search_bridge.hpp"
+#include "tolvena/core/artwork/artwork_store.hpp"
 #include "tolvena/core/core.hpp"
+#include "tolvena/environment.hpp"
 #include "tolvena/pal/factories.hpp"
 #include "track_flags.hpp"
 #include "update_bridge.hpp"
@@ -54,8 +56,10 @@ class AppModel : public QObject {
   // How long a transient error stays on screen after its last message.
   static constexpr std::chrono::milliseconds kErrorAutoDismiss{5000};
 
-  // Builds everything in order. `clock` must outlive the model.
-  explicit AppModel(Clock& clock = system_clock(), QObject* parent = nullptr);
+  // Builds everything in order, with the settings `env` holds. `clock` must
+  // outlive the model.
+  explicit AppModel(const Environment& env, Clock& clock = system_clock(),
+                    QObject* parent = nullptr);
   ~AppModel() override;
 
   Section section() const { return section_; }
@@ -74,6 +78,8 @@ class AppModel : public QObject {
   PlaybackBridge* playback() { return playback_.get(); }
   UpdateBridge* update() { return update_.get(); }
   const std::shared_ptr<Core>& core() const { return core_; }
+  // The pictures the window and the desktop show.
+  const std::shared_ptr<ArtworkStore>& artwork() const { return artwork_; }
 
   // The sidebar's selection; a playlist is named by its key id.
   Q_INVOKABLE void selectSection(tolvena::app::AppModel::Section section);
@@ -120,6 +126,7 @@ class AppModel : public QObject {
   Clock& clock_;
   std::shared_ptr<WeakMain> weak_;
   std::shared_ptr<Core> core_;
+  std::shared_ptr<ArtworkStore> artwork_;
   TrackFlags flags_;
 
   std::unique_ptr<StreamBridge> stream_;

@@ -1,5 +1,7 @@
 #include "auth_bridge.hpp"
 
+#include "tolvena/log.hpp"
+
 namespace tolvena::app {
 
 AuthBridge::AuthBridge(std::shared_ptr<AuthViewModel> vm, QObject* parent)
@@ -15,31 +17,18 @@ QString AuthBridge::avatarUrl() const {
   return state_.me ? QString::fromStdString(state_.me->avatarUrl) : QString();
 }
 
-void AuthBridge::save_token(auth_cmd::saveToken cmd) {
-  bridge_.vm()->dispatch(std::move(cmd));
+void AuthBridge::sign_in(Credentials credentials) {
+  bridge_.vm()->dispatch(auth_cmd::saveToken{std::move(credentials)});
 }
 
-void AuthBridge::saveToken(const QString& token, const QVariant& expires,
-                           const QVariantList& cookies) {
-  auth_cmd::saveToken cmd{.token = token.toStdString()};
-  if (expires.isValid() && !expires.isNull()) cmd.expiresRfc3339 = expires.toString().toStdString();
-  for (const auto& item : cookies) {
-    const auto map = item.toMap();
-    CookieRecord cookie{.name = map.value("name").toString().toStdString(),
-                        .value = map.value("value").toString().toStdString()};
-    auto text = [&](const char* key) -> std::optional<std::string> {
-      const auto v = map.value(key);
-      if (!v.isValid() || v.isNull()) return std::nullopt;
-      return v.toString().toStdString();
-    };
-    cookie.domain = text("domain");
-    cookie.path = text("path");
-    if (const auto v = map.value("expires"); v.isValid() && !v.isNull()) {
-      cookie.expires = v.toLongLong();
-    }
-    cmd.cookies.push_back(std::move(cookie));
+void AuthBridge::signIn(const QVariant& credentials) {
+  if (credentials.metaType() != QMetaType::fromType<Credentials>()) {
+    log::get("tolvena_app::auth")
+        ->warn("sign-in refused: not the sign-in sheet's capture ({})",
+               credentials.metaType().isValid() ? credentials.metaType().name() : "nothing");
+    return;
   }
-  save_token(std::move(cmd));
+  sign_in(credentials.value<Credentials>());
 }
 
 void AuthBridge::clearToken() {

@@ -7,7 +7,7 @@
 
 #include <QObject>
 #include <QString>
-#include <QVariantList>
+#include <QVariant>
 
 #include "bridge.hpp"
 #include "tolvena/core/viewmodel/auth.hpp"
@@ -32,12 +32,10 @@ class AuthBridge : public QObject {
   QString avatarUrl() const;
   const AuthState& state() const { return state_; }
 
-  void save_token(auth_cmd::saveToken cmd);
-  // The sign-in sheet's capture: `expires` is an RFC 3339 text or null;
-  // each cookie a map of name, value, domain, path and expires (Unix
-  // seconds, or null for a session cookie).
-  Q_INVOKABLE void saveToken(const QString& token, const QVariant& expires,
-                             const QVariantList& cookies);
+  void sign_in(Credentials credentials);
+  // The sign-in sheet's capture, a `tolvena::Credentials` as the sheet
+  // handed it over; anything else is refused with a warning.
+  Q_INVOKABLE void signIn(const QVariant& credentials);
   Q_INVOKABLE void clearToken();
   Q_INVOKABLE void refreshMe();
 

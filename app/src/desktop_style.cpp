@@ -84,9 +84,9 @@ QPalette dark_palette() {
 
 DesktopStyle::DesktopStyle(QObject* parent) : QObject(parent), light_(QGuiApplication::palette()) {}
 
-void DesktopStyle::start() {
-  if (auto forced = scheme_from_text(qEnvironmentVariable("TOLVENA_COLOR_SCHEME"))) {
-    apply(*forced);
+void DesktopStyle::start(const QString& forced) {
+  if (auto scheme = scheme_from_text(forced)) {
+    apply(*scheme);
     return;
   }
   auto bus = QDBusConnection::sessionBus();

@@ -33,8 +33,9 @@ class DesktopStyle : public QObject {
   // Remembers the application palette of the moment as the light one.
   explicit DesktopStyle(QObject* parent = nullptr);
 
-  // Applies the override, or asks the portal and follows it from now on.
-  void start();
+  // Applies `forced` ("light" or "dark", TOLVENA_COLOR_SCHEME's text) when it
+  // names a scheme, or asks the portal and follows it from now on.
+  void start(const QString& forced);
   bool dark() const { return scheme_ == ColorScheme::dark; }
   void apply(ColorScheme scheme);
 

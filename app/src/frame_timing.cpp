@@ -5,8 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 
 namespace tolvena::app {
 namespace {
@@ -45,9 +43,8 @@ class FrameTimer : public QObject {
 
 }  // namespace
 
-void time_frames(QQuickWindow* window, std::function<void(double micros)> report) {
-  const char* wanted = std::getenv("TOLVENA_FRAME_TIMES");
-  if (window == nullptr || wanted == nullptr || std::strcmp(wanted, "1") != 0) return;
+void time_frames(QQuickWindow* window, bool wanted, std::function<void(double micros)> report) {
+  if (window == nullptr || !wanted) return;
   new FrameTimer(window, std::move(report));  // owned by the window
 }
 

@@ -11,7 +11,7 @@ class QQuickWindow;
 
 namespace tolvena::app {
 
-// When TOLVENA_FRAME_TIMES is "1", calls `report` with each frame's work.
-void time_frames(QQuickWindow* window, std::function<void(double micros)> report);
+// When `wanted` (TOLVENA_FRAME_TIMES is "1"), calls `report` with each frame's work.
+void time_frames(QQuickWindow* window, bool wanted, std::function<void(double micros)> report);
 
 }  // namespace tolvena::app

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "app_model.hpp"
-#include "artwork_network.hpp"
+#include "artwork_images.hpp"
 #include "desktop_style.hpp"
 #include "frame_timing.hpp"
 #include "process_entry.hpp"
@@ -23,6 +23,7 @@
 #include "startup_marks.hpp"
 #include "termination.hpp"
 #include "tolvena/app_id.hpp"
+#include "tolvena/environment.hpp"
 #include "tolvena/log.hpp"
 #include "view_loads.hpp"
 #include "window_life.hpp"
@@ -35,11 +36,13 @@ int main(int argc, char** argv) {
     std::printf("%s\n", TOLVENA_VERSION);
     return 0;
   }
-  if (auto message = missing_display_message()) {
+  // The one read of the environment; each part gets what it needs from it.
+  const auto env = tolvena::Environment::read();
+  if (auto message = missing_display_message(env.display_named)) {
     std::fprintf(stderr, "%s\n", message->c_str());
     return 1;
   }
-  forward_qt_messages();
+  forward_qt_messages(env.log_filter);
   // The sign-in web view shares Qt Quick's graphics contexts; this must be
   // set before the application object exists.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -48,9 +51,9 @@ int main(int argc, char** argv) {
   if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
   // The sign-in page's form must reach screen readers: Chromium builds its
   // accessibility tree only when asked. It matters only once the sheet opens.
+  // The web engine reads its flags from the environment itself.
   {
-    std::string flags =
-        std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") ? std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") : "";
+    std::string flags = env.chromium_flags.value_or("");
     if (flags.find("--force-renderer-accessibility") == std::string::npos) {
       flags += flags.empty() ? "" : " ";
       flags += "--force-renderer-accessibility";
@@ -67,27 +70,29 @@ int main(int argc, char** argv) {
                                                QIcon(QStringLiteral(":/Tolvena/icons/app.svg"))));
   QApplication::setQuitOnLastWindowClosed(false);
 
-  SingleInstance instance;
+  SingleInstance instance(env.config_dir, env.home);
   if (instance.claim() == SingleInstance::Outcome::handed_over) return 0;
 
   // Fusion follows the application palette, which follows the desktop's
   // light or dark preference.
   QQuickStyle::setStyle(QStringLiteral("Fusion"));
   DesktopStyle style;
-  style.start();
+  style.start(QString::fromStdString(env.color_scheme.value_or("")));
 
   quit_on_termination_signals(&app);
 
-  AppModel model;
+  AppModel model(env);
   WindowLife life(model, true);
   QObject::connect(&instance, &SingleInstance::activated, &life, &WindowLife::showMainWindow);
   QObject::connect(&model, &AppModel::raiseRequested, &life, &WindowLife::showMainWindow);
 
   ViewLoads loads(app_load_targets(model));
 
-  ArtworkNetworkFactory artwork_network;
   QQmlApplicationEngine engine;
-  engine.setNetworkAccessManagerFactory(&artwork_network);
+  // Artwork and avatars through the core's store ("image://artwork/..."); the
+  // engine owns the provider.
+  engine.addImageProvider(QString::fromLatin1(ArtworkImages::kName),
+                          new ArtworkImages(model.artwork()));
   // The sign-in sheet's module (Qt WebEngine) is a plugin loaded when the
   // sheet first opens; it is in lib/tolvena/qml beside the program's folder,
   // in the build tree as once installed.
@@ -102,9 +107,10 @@ int main(int argc, char** argv) {
   auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
   note_startup(window, model.stream()->tracks());
   model.playback()->follow_window(window);
-  time_frames(window, [frames = tolvena::log::get("tolvena_app::frames")](double micros) {
-    frames->info("frame work {:.0f} us", micros);
-  });
+  time_frames(window, env.frame_times,
+              [frames = tolvena::log::get("tolvena_app::frames")](double micros) {
+                frames->info("frame work {:.0f} us", micros);
+              });
 
   return app.exec();
 }

@@ -1,17 +1,8 @@
 #include "process_entry.hpp"
 
-#include <cstdlib>
 #include <string_view>
 
 namespace tolvena::app {
-namespace {
-
-bool set(const char* name) {
-  const char* value = std::getenv(name);
-  return value && *value;
-}
-
-}  // namespace
 
 bool wants_version(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
@@ -20,9 +11,9 @@ bool wants_version(int argc, const char* const* argv) {
   return false;
 }
 
-std::optional<std::string> missing_display_message() {
+std::optional<std::string> missing_display_message(bool display_named) {
   // A platform chosen by hand (offscreen, vnc, eglfs) needs no display server.
-  if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM")) return std::nullopt;
+  if (display_named) return std::nullopt;
   return "tolvena: no display to show a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
          "start it from a desktop session";
 }

@@ -58,8 +58,8 @@ QtMsgType logged_type(QtMsgType type, const QString& message) {
   return type;
 }
 
-void forward_qt_messages() {
-  log::install();
+void forward_qt_messages(const std::optional<std::string>& log_filter) {
+  log::install(log_filter);
   qInstallMessageHandler(handle);
 }
 

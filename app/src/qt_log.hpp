@@ -4,10 +4,14 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <optional>
+#include <string>
 
 namespace tolvena::app {
 
-void forward_qt_messages();
+// Installs logging with `log_filter` (TOLVENA_LOG's value) and sends Qt's
+// messages to it.
+void forward_qt_messages(const std::optional<std::string>& log_filter);
 
 // The level a Qt message is logged at: its own, but for warnings Qt 6.4
 // prints about itself that say nothing about this program and that nobody

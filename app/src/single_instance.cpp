@@ -3,13 +3,10 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "tolvena/app_id.hpp"
-#include "tolvena/core/persistence/config_dir.hpp"
 #include "tolvena/log.hpp"
 
 namespace tolvena::app {
@@ -24,11 +21,13 @@ constexpr int kActivateTimeoutMs = 5000;
 
 }  // namespace
 
-QString SingleInstance::service_name() {
-  const auto dir = persistence::config_dir();
-  const char* home = std::getenv("HOME");
-  const bool usual =
-      !dir || (home && *home && *dir == std::filesystem::path(home) / ".config" / "tolvena");
+SingleInstance::SingleInstance(std::optional<std::filesystem::path> config_dir,
+                               std::optional<std::filesystem::path> home, QObject* parent)
+    : QObject(parent), config_dir_(std::move(config_dir)), home_(std::move(home)) {}
+
+QString SingleInstance::service_name(const std::optional<std::filesystem::path>& dir,
+                                     const std::optional<std::filesystem::path>& home) {
+  const bool usual = !dir || (home && *dir == *home / ".config" / "tolvena");
   if (usual) return QString::fromLatin1(kAppId);
   const auto tag = std::hash<std::string>{}(dir->string()) & 0xffffffffULL;
   return QString::fromLatin1(kAppId) + QStringLiteral(".Profile") +
@@ -41,7 +40,7 @@ SingleInstance::Outcome SingleInstance::claim() {
     logger()->info("no session bus; running without single-instance handling");
     return Outcome::no_bus;
   }
-  const QString name = service_name();
+  const QString name = service_name(config_dir_, home_);
   if (bus.registerService(name)) {
     bus.registerObject(QString::fromLatin1(kAppObjectPath), this,
                        QDBusConnection::ExportScriptableSlots);

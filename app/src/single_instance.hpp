@@ -5,6 +5,8 @@
 
 #include <QObject>
 #include <QVariantMap>
+#include <filesystem>
+#include <optional>
 
 namespace tolvena::app {
 
@@ -19,14 +21,17 @@ class SingleInstance : public QObject {
     no_bus,       // no session bus: nothing to coordinate with
   };
 
-  using QObject::QObject;
+  // `config_dir` and `home` as the environment gave them (Environment).
+  SingleInstance(std::optional<std::filesystem::path> config_dir,
+                 std::optional<std::filesystem::path> home, QObject* parent = nullptr);
   // Blocking D-Bus calls, made once before any window exists.
   Outcome claim();
 
   // The bus name: the application id, or for a configuration directory other
   // than the usual one (a demo, a test) the id with a suffix of its own, so
   // that such a run neither hands over to nor takes over from the user's.
-  static QString service_name();
+  static QString service_name(const std::optional<std::filesystem::path>& config_dir,
+                              const std::optional<std::filesystem::path>& home);
 
  public slots:
   Q_SCRIPTABLE void Activate(const QVariantMap& platform_data);
@@ -36,6 +41,10 @@ class SingleInstance : public QObject {
 
  signals:
   void activated();
+
+ private:
+  std::optional<std::filesystem::path> config_dir_;
+  std::optional<std::filesystem::path> home_;
 };
 
 }  // namespace tolvena::app

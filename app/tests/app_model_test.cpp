@@ -1,7 +1,8 @@
 // AppModel on the in-memory platform: the wiring around what plays (the
 // media controls reach the playback session, its failures reach the banner,
-// the desktop stays awake and is told of new tracks, the playback state is
-// saved on SIGTERM), the transient message's life, and the playlist bridges.
+// the desktop stays awake and is told of new tracks with their artwork, the
+// playback state is saved on SIGTERM), the transient message's life, and the
+// playlist bridges.
 //
 // A token is stored and the service's origins point at a closed port, so any
 // attempt to load a track fails fast.
@@ -12,6 +13,9 @@
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "manual_clock.hpp"
 #include "shell_env.hpp"
@@ -20,6 +24,7 @@
 #include "tolvena/core/persistence/store.hpp"
 #include "tolvena/pal/testing/test_platform.hpp"
 #include "tolvena/testing/log_capture.hpp"
+#include "trackwire/testing/https_test_server.hpp"
 
 using namespace tolvena;
 using namespace tolvena::app;
@@ -50,7 +55,7 @@ struct Fixture {
     // An earlier test's backend may outlive its app for a moment (a task
     // still holds its player): held here, it cannot be mistaken for ours.
     const auto earlier = backend();
-    app = std::make_unique<AppModel>(clock);
+    app = std::make_unique<AppModel>(Environment::read(), clock);
     // The session and its backend arrive from the background lane; the
     // session is attached on this thread a moment after its backend exists.
     QTRY_VERIFY(backend() && backend() != earlier);
@@ -87,7 +92,7 @@ class AppModelTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { qputenv("TOLVENA_LOG", "info,tolvena_core=debug"); }
+  void initTestCase() { log::install("info,tolvena_core=debug"); }
 
   void the_media_controls_reach_the_playback_session() {
     Fixture f;
@@ -172,6 +177,86 @@ class AppModelTest : public QObject {
     start(2);
     using Titles = std::vector<std::string>;
     QTRY_COMPARE(notifications->tracks_shown(), (Titles{"track 1", "track 2"}));
+  }
+
+  void the_desktop_shows_the_tracks_artwork_as_a_file() {
+    using trackwire::testing::RecordedRequest;
+    using trackwire::testing::ScriptedResponse;
+    trackwire::testing::HttpsTestServer art;
+    qputenv("TOLVENA_CA_BUNDLE", QByteArray::fromStdString(art.ca_file().string()));
+    auto picture = [](const std::string& name) {
+      return "\x89PNG\r\n\x1A\n" + name;
+    };
+    auto slow = ScriptedResponse::text(picture("one"), "image/png");
+    slow.delay = 800ms;
+    art.on("GET", "/one-t500x500.png", [slow](const RecordedRequest&) { return slow; });
+    art.on("GET", "/two-t500x500.png", [&](const RecordedRequest&) {
+      return ScriptedResponse::text(picture("two"), "image/png");
+    });
+    auto stalled = ScriptedResponse::text(picture("four"), "image/png");
+    stalled.fault = ScriptedResponse::Fault::stall_headers;
+    art.on("GET", "/four-t500x500.png", [stalled](const RecordedRequest&) { return stalled; });
+
+    Fixture f;
+    const auto now_playing = tolvena::testing::last_now_playing();
+    const auto notifications = tolvena::testing::last_notifications();
+    QVERIFY(now_playing && notifications);
+    auto start = [&](std::uint64_t id, const std::string& artwork) {
+      auto t = track(id);
+      // The list's rendition; the desktop asks for the large one.
+      if (!artwork.empty()) t.artworkUrl = art.origin() + "/" + artwork + "-large.png";
+      f.backend()->report(player_event::trackChanged{t});
+      f.backend()->report(player_event::stateChanged{true});
+      QTRY_VERIFY(f.app->playback()->playing() && f.app->playback()->currentId() == id);
+    };
+    auto holds = [](const std::optional<std::filesystem::path>& file, const std::string& text) {
+      if (!file) return false;
+      std::ifstream in(*file, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {}).ends_with(text);
+    };
+
+    // The first track's slow picture arrives after the second track started:
+    // the display shows the second's only.
+    start(1, "one");
+    start(2, "two");
+    QTRY_VERIFY(holds(now_playing->artwork(), "two"));
+    QVERIFY(now_playing->artwork()->parent_path().filename() == "artwork");
+    QTest::qWait(1200);
+    QVERIFY(holds(now_playing->artwork(), "two"));
+    // The notifications keep the tracks' order; the first went without its
+    // picture rather than late.
+    QTRY_COMPARE(notifications->tracks_shown(), (std::vector<std::string>{"track 1", "track 2"}));
+    auto shown = notifications->artwork_shown();
+    QVERIFY(!shown[0]);
+    QVERIFY(holds(shown[1], "two"));
+
+    // A track without artwork shows none; one whose picture never comes is
+    // notified without it after a short wait.
+    start(3, "");
+    QTRY_VERIFY(!now_playing->artwork());
+    start(4, "four");
+    QTRY_COMPARE_WITH_TIMEOUT(notifications->tracks_shown().size(), std::size_t{4}, 10'000);
+    shown = notifications->artwork_shown();
+    QVERIFY(!shown[2]);
+    QVERIFY(!shown[3]);
+    QVERIFY(!now_playing->artwork());
+    qunsetenv("TOLVENA_CA_BUNDLE");
+  }
+
+  // The window's pictures had a cache of their own before the artwork store;
+  // it goes at start, and the store's pictures stay.
+  void the_old_image_cache_is_removed_at_start() {
+    Fixture f;
+    const auto cache = Environment::read().cache_dir;
+    QVERIFY(cache);
+    std::filesystem::create_directories(*cache / "images" / "data8");
+    std::filesystem::create_directories(*cache / "artwork");
+    std::ofstream(*cache / "images" / "data8" / "entry.d") << "old";
+    std::ofstream(*cache / "artwork" / "kept.jpg") << "kept";
+    f.app.reset();
+    f.app = std::make_unique<AppModel>(Environment::read(), f.clock);
+    QTRY_VERIFY(!std::filesystem::exists(*cache / "images"));
+    QVERIFY(std::filesystem::exists(*cache / "artwork" / "kept.jpg"));
   }
 
   void the_system_play_command_is_a_toggle() {

@@ -4,7 +4,6 @@
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
-#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -138,12 +137,12 @@ Directives effective_directives(const char* filter_value) {
   return *d;
 }
 
-void install() {
+void install(const std::optional<std::string>& filter) {
   auto& r = registry();
   std::lock_guard lock(r.mutex);
   if (r.installed) return;
   r.installed = true;
-  r.directives = effective_directives(std::getenv(kFilterVariable));
+  r.directives = effective_directives(filter ? filter->c_str() : nullptr);
   for (auto& [target, logger] : r.loggers) logger->set_level(r.directives.level_for(target));
 }
 

@@ -17,6 +17,7 @@
 
 #include "frame_timing.hpp"
 #include "startup_marks.hpp"
+#include "tolvena/environment.hpp"
 
 int main(int argc, char** argv) {
   int rows = 0;
@@ -74,7 +75,8 @@ int main(int argc, char** argv) {
     std::printf("first frame %.1f ms after the process started\n", tolvena::app::process_age_ms());
     std::fflush(stdout);
   });
-  tolvena::app::time_frames(
-      window, [](double micros) { std::fprintf(stderr, "frame work %.0f us\n", micros); });
+  tolvena::app::time_frames(window, tolvena::Environment::read().frame_times, [](double micros) {
+    std::fprintf(stderr, "frame work %.0f us\n", micros);
+  });
   return QApplication::exec();
 }

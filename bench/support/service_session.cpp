@@ -7,6 +7,8 @@
 #include <stdexcept>
 
 #include "tolvena/core/auth/credentials.hpp"
+#include "tolvena/environment.hpp"
+#include "tolvena/log.hpp"
 #include "tolvena/pal/testing/test_platform.hpp"
 
 namespace tolvena::bench {
@@ -30,8 +32,9 @@ ServiceSession::ServiceSession(const std::vector<std::string>& standin_args)
                std::filesystem::path(TOLVENA_BENCH_STATE_DIR) / "standin.log"),
       admin_client_(standin_.var("TOLVENA_CA_BUNDLE")) {
   standin_.export_client_env();
-  // The core logs every page at debug level by default; a benchmark wants its figures.
-  setenv("TOLVENA_LOG", "warn", 0);
+  // The core logs every page at debug level by default; a benchmark wants its
+  // figures, unless TOLVENA_LOG asks otherwise.
+  log::install(Environment::read().log_filter.value_or("warn"));
   // Settings the player writes go to a directory of this run's own.
   config_home_ =
       std::filesystem::temp_directory_path() / ("tolvena-bench-" + std::to_string(getpid()));

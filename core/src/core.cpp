@@ -30,10 +30,8 @@ const auto& logger() {
 }
 }  // namespace
 
-// Logging is installed before the runtime starts, so workers log with the
-// final levels from their first line.
 Core::Core()
-    : runtime_((log::install(), kWorkerThreads), kWorkerName),
+    : runtime_(kWorkerThreads, kWorkerName),
       keychain_runtime_(1, "tolvena-keys"),
       files_(asio::make_strand(runtime_.executor())),
       engine_(std::make_shared<trackwire::http::Engine>()),
@@ -67,13 +65,12 @@ bool Core::settle(std::chrono::milliseconds limit) const {
          keys.wait_until(deadline) == std::future_status::ready;
 }
 
-asio::awaitable<Core::StoredCredentials> Core::read_credentials(bool clear_expired) {
-  auto read = [clear_expired]() -> asio::awaitable<StoredCredentials> {
-    if (clear_expired) auth::clear_if_expired();
-    StoredCredentials stored;
-    stored.token = auth::load_token();
-    if (stored.token) stored.cookies = auth::load_cookies();
-    co_return stored;
+asio::awaitable<std::optional<Credentials>> Core::read_credentials() {
+  auto read = []() -> asio::awaitable<std::optional<Credentials>> {
+    auth::clear_if_expired();
+    auto token = auth::load_token();
+    if (!token) co_return std::nullopt;
+    co_return Credentials{.token = std::move(*token), .cookies = auth::load_cookies()};
   };
   co_return co_await asio::co_spawn(keychain_runtime_.executor(), read, asio::use_awaitable);
 }
@@ -81,11 +78,19 @@ asio::awaitable<Core::StoredCredentials> Core::read_credentials(bool clear_expir
 asio::awaitable<Result<std::shared_ptr<SoundCloud>>> Core::api() {
   auto guard = co_await api_mutex_.lock();
   if (api_) co_return api_;
-  auto stored = co_await read_credentials(true);
-  if (!stored.token) co_return std::unexpected(Error("not signed in", ErrorKind::signed_out));
+  if (!credentials_known_) {
+    // Until a token is found or given, each need looks again: a keyring
+    // locked at start may be open now.
+    if (auto stored = co_await read_credentials()) {
+      authorization_->set(std::move(stored->token));
+      cookies_ = std::move(stored->cookies);
+      credentials_known_ = true;
+    }
+  }
+  if (!authorization_->signed_in())
+    co_return std::unexpected(Error("not signed in", ErrorKind::signed_out));
   // The lock is held across the build, so concurrent callers share one client.
-  auto built = co_await SoundCloud::create(engine_, hosts_, std::move(*stored.token),
-                                           std::move(stored.cookies));
+  auto built = co_await SoundCloud::create(engine_, hosts_, authorization_, cookies_);
   if (!built) {
     // Building includes network discovery: offline, report it and let the
     // next call try again rather than ending the process.
@@ -96,31 +101,36 @@ asio::awaitable<Result<std::shared_ptr<SoundCloud>>> Core::api() {
   co_return api_;
 }
 
-void Core::reload_credentials() {
-  spawn(reload_task(shared_from_this()));
+void Core::use_credentials(std::optional<Credentials> credentials) {
+  const auto turn = ++credentials_asked_;
+  spawn(use_task(shared_from_this(), turn, std::move(credentials)));
 }
 
-asio::awaitable<void> Core::reload_task(std::shared_ptr<Core> self) {
-  auto stored = co_await self->read_credentials(false);
-  auto& token = stored.token;
-  auto& cookies = stored.cookies;
+asio::awaitable<void> Core::use_task(std::shared_ptr<Core> self, std::uint64_t turn,
+                                     std::optional<Credentials> credentials) {
   auto guard = co_await self->api_mutex_.lock();
-  if (!token) {
+  if (turn < self->credentials_applied_) co_return;  // a later change is in force
+  self->credentials_applied_ = turn;
+  self->credentials_known_ = true;
+  if (!credentials) {
+    self->authorization_->set(std::nullopt);
+    self->cookies_.clear();
     self->api_.reset();
     logger()->info("core: credentials cleared, client dropped");
     co_return;
   }
+  self->authorization_->set(std::move(credentials->token));
+  self->cookies_ = std::move(credentials->cookies);
   if (!self->api_) {
-    logger()->debug("core: reload_credentials (pre-login, no live api)");
+    logger()->debug("core: credentials in use (no live client yet)");
     co_return;
   }
-  co_await self->api_->set_oauth_token(std::move(*token));
-  co_await self->api_->set_cookies(std::move(cookies));
+  co_await self->api_->follow_sign_in(self->cookies_);
   // A new sign-in starts with a fresh client id: the one in use may be the
   // retired one that made the person sign in again.
   auto id = co_await self->api_->refresh_client_id();
   if (!id) logger()->warn("core: client id not refreshed: {}", id.error().chain());
-  logger()->info("core: credentials reloaded on live client");
+  logger()->info("core: credentials in use on the live client");
 }
 
 std::shared_ptr<AuthViewModel> Core::auth_view_model() {

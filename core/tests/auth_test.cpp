@@ -37,16 +37,16 @@ TEST_F(AuthTest, SaveLoadAndClear) {
 
   LogCapture log;
   auto state = after(auth_cmd::saveToken{
-      "2-abc", "2030-01-01T00:00:00+02:00", {{"a", "1", std::nullopt, "/", std::nullopt}}});
+      {"2-abc", "2030-01-01T00:00:00+02:00", {{"a", "1", std::nullopt, "/", std::nullopt}}}});
   EXPECT_TRUE(state.authed);
   EXPECT_EQ(state.tokenExpiresRfc3339, "2030-01-01T00:00:00+02:00");  // as given
   EXPECT_EQ(auth::load_cookies().size(), 1u);
-  state = after(auth_cmd::saveToken{"2-def", "not a date", {}});
+  state = after(auth_cmd::saveToken{{"2-def", "not a date", {}}});
   EXPECT_EQ(state.tokenExpiresRfc3339, "not a date");
   EXPECT_TRUE(auth::load_cookies().empty());  // an empty list removes them
   // Each save makes the core follow the credentials.
-  ASSERT_TRUE(wait_until(
-      [&] { return log.count("core: reload_credentials (pre-login, no live api)") == 2; }));
+  ASSERT_TRUE(
+      wait_until([&] { return log.count("core: credentials in use (no live client yet)") == 2; }));
 
   // A new view model reads what the store holds.
   auto loaded = [&] {
@@ -57,7 +57,7 @@ TEST_F(AuthTest, SaveLoadAndClear) {
   EXPECT_TRUE(loaded().authed);
   EXPECT_EQ(loaded().tokenExpiresRfc3339,
             std::nullopt);  // nothing stored for an unparseable expiry
-  after(auth_cmd::saveToken{"2-def", "2030-01-01T00:00:00+02:00", {}});
+  after(auth_cmd::saveToken{{"2-def", "2030-01-01T00:00:00+02:00", {}}});
   EXPECT_EQ(loaded().tokenExpiresRfc3339, "2029-12-31T22:00:00+00:00");
 
   server.on("GET", "/me",
@@ -94,7 +94,7 @@ TEST_F(AuthTest, ASnapshotDoesNotWaitForTheKeychain) {
   ASSERT_TRUE(wait_until([&] { return vm->snapshot().loaded; }));  // the store held nothing
   InMemoryKeychain::hold(true);
   auto saving = std::async(std::launch::async, [vm] {
-    vm->dispatch(auth_cmd::saveToken{"2-abc", std::nullopt, {}});
+    vm->dispatch(auth_cmd::saveToken{{"2-abc", std::nullopt, {}}});
   });
   // The command itself does not wait for the keychain either.
   const bool returned = saving.wait_for(10s) == std::future_status::ready;
@@ -120,12 +120,36 @@ TEST_F(AuthTest, SettleWaitsForWritesButNotForeverOnAPrompt) {
 
   auto vm = core->auth_view_model();
   InMemoryKeychain::hold(true);
-  vm->dispatch(auth_cmd::saveToken{"2-abc", std::nullopt, {}});
+  vm->dispatch(auth_cmd::saveToken{{"2-abc", std::nullopt, {}}});
   ASSERT_TRUE(wait_until([] { return InMemoryKeychain::waiting() == 1; }));
   EXPECT_FALSE(core->settle(200ms));
   InMemoryKeychain::hold(false);
   EXPECT_TRUE(core->settle(10s));
   EXPECT_EQ(auth::load_token(), "2-abc");
+}
+
+// The client takes the credentials the sheet captured, not what the store
+// gives back: a keyring that drops writes still leaves this run signed in,
+// and signing out takes the token out of use even so.
+TEST_F(AuthTest, ACapturedSignInWorksWhenTheStoreDropsIt) {
+  server.on("GET", "/me",
+            [](const RecordedRequest&) { return ScriptedResponse::json(dump(samples::me(7))); });
+  auto vm = core->auth_view_model();
+  ASSERT_TRUE(wait_until([&] { return vm->snapshot().loaded; }));
+  InMemoryKeychain::set_broken(true);
+  vm->dispatch(auth_cmd::saveToken{{"2-abc", std::nullopt, {}}});
+  ASSERT_TRUE(wait_until([&] { return vm->snapshot().authed; }));
+  auto client = run(*core, core->api());
+  ASSERT_TRUE(client) << client.error().chain();
+  ASSERT_TRUE(run(*core, (*client)->get_me_info()));
+  EXPECT_EQ(server.requests("/me").back().header("Authorization"), "OAuth 2-abc");
+
+  vm->dispatch(auth_cmd::clearToken{});
+  ASSERT_TRUE(wait_until([&] { return !vm->snapshot().authed; }));
+  ASSERT_TRUE(wait_until([&] {
+    auto after = run(*core, core->api());
+    return !after && after.error().kind() == ErrorKind::signed_out;
+  }));
 }
 
 TEST_F(AuthTest, AnExpiredTokenLoadsSignedOut) {

@@ -2,7 +2,7 @@
 // when they change, and never taking the process down when it cannot be built.
 #include <gtest/gtest.h>
 
-#include "service_fixture.hpp"
+#include "service_samples.hpp"
 #include "tolvena/core/api/soundcloud.hpp"
 #include "tolvena/testing/log_capture.hpp"
 #include "tolvena/user_agent.hpp"
@@ -30,9 +30,7 @@ TEST_F(ClientSlotTest, AWaitingCredentialStoreHoldsNoWorker) {
   sign_in();
   InMemoryKeychain::hold(true);
   auto client = start(*core, core->api());
-  core->reload_credentials();  // a second reader of the store
   ASSERT_TRUE(wait_until([] { return InMemoryKeychain::waiting() >= 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // both readers on their way
   auto other = start(*core, []() -> asio::awaitable<int> {
     co_return 7;
   }());
@@ -83,43 +81,74 @@ TEST_F(ClientSlotTest, AnExpiredTokenIsClearedBeforeBuilding) {
   EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(ClientSlotTest, ReloadFollowsTheStoredCredentials) {
+TEST_F(ClientSlotTest, TheClientFollowsTheCredentialsInUse) {
   LogCapture log;
-  // Nothing stored, nothing built: the slot is emptied all the same.
-  core->reload_credentials();
+  // Signed out with nothing built: the slot is emptied all the same.
+  core->use_credentials(std::nullopt);
   ASSERT_TRUE(
       wait_until([&] { return log.count("core: credentials cleared, client dropped") == 1; }));
+  EXPECT_TRUE(signed_out());
+  server.on("GET", "/me",
+            [](const RecordedRequest&) { return ScriptedResponse::json(dump(samples::me(7))); });
 
-  // A token but no client yet: nothing changes until the next use.
-  sign_in("2-first");
-  core->reload_credentials();
-  ASSERT_TRUE(wait_until(
-      [&] { return log.count("core: reload_credentials (pre-login, no live api)") == 1; }));
+  // Credentials given before any client: the next use builds with them, and
+  // the store is not read for them (it holds nothing).
+  core->use_credentials(Credentials{.token = "2-first"});
+  ASSERT_TRUE(
+      wait_until([&] { return log.count("core: credentials in use (no live client yet)") == 1; }));
   EXPECT_TRUE(server.requests().empty());
-
+  EXPECT_EQ(auth::load_token(), std::nullopt);
   auto client = api().value();
   ASSERT_NE(client, nullptr);
+  ASSERT_TRUE(run(*core, client->me_id()));
+  EXPECT_EQ(server.requests("/me").back().header("Authorization"), "OAuth 2-first");
   auto old_session = run(*core, client->http());
 
   // New credentials go into the live client in place.
-  sign_in("OAuth 2-second");
-  ASSERT_TRUE(auth::save_cookies({{"sc_session", "s", std::nullopt, "/", std::nullopt}}));
-  core->reload_credentials();
+  core->use_credentials(
+      Credentials{.token = "OAuth 2-second",
+                  .cookies = {{"sc_session", "s", std::nullopt, "/", std::nullopt}}});
   ASSERT_TRUE(
-      wait_until([&] { return log.count("core: credentials reloaded on live client") == 1; }));
+      wait_until([&] { return log.count("core: credentials in use on the live client") == 1; }));
   EXPECT_EQ(api().value(), client);
-  EXPECT_EQ(run(*core, client->oauth_token()), "2-second");  // kept bare
+  ASSERT_TRUE(run(*core, client->me_id()));  // the cached id was for the old token
+  EXPECT_EQ(server.requests("/me").back().header("Authorization"), "OAuth 2-second");  // bare
   EXPECT_NE(run(*core, client->http()), old_session);
 
-  // Signing out drops the client; a task that still holds it finishes with it.
-  auth::clear_token();
-  core->reload_credentials();
+  // Signing out drops the client; a task that still holds it finishes with
+  // it, and sends no token any more.
+  core->use_credentials(std::nullopt);
   ASSERT_TRUE(
       wait_until([&] { return log.count("core: credentials cleared, client dropped") == 2; }));
   EXPECT_TRUE(signed_out());
   auto id = run(*core, client->client_id());
   ASSERT_TRUE(id);
   EXPECT_EQ(*id, "cid-42");
+  static_cast<void>(run(*core, client->get_me_info()));
+  EXPECT_EQ(server.requests("/me").back().header("Authorization"), std::nullopt);
+}
+
+// Sign-ins and sign-outs asked for in a burst end in the last one's state,
+// whichever of their tasks runs first.
+TEST_F(ClientSlotTest, TheLastCredentialsAskedForWin) {
+  server.on("GET", "/me",
+            [](const RecordedRequest&) { return ScriptedResponse::json(dump(samples::me(7))); });
+  for (int round = 0; round < 20; ++round) {
+    core->use_credentials(Credentials{.token = "2-a"});
+    core->use_credentials(std::nullopt);
+    core->use_credentials(Credentials{.token = "2-b"});
+  }
+  core->use_credentials(std::nullopt);
+  core->use_credentials(Credentials{.token = "2-last"});
+  auto sends_last = [&] {
+    auto client = api();
+    if (!client) return false;
+    static_cast<void>(run(*core, (*client)->get_me_info()));
+    return server.requests("/me").back().header("Authorization") == "OAuth 2-last";
+  };
+  ASSERT_TRUE(wait_until(sends_last));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // nothing older lands after
+  EXPECT_TRUE(sends_last());
 }
 
 TEST_F(ClientSlotTest, OneDiscoveryServesEveryCallAndAFailedOneKeepsTheKnownId) {
@@ -137,7 +166,7 @@ TEST_F(ClientSlotTest, OneDiscoveryServesEveryCallAndAFailedOneKeepsTheKnownId) 
             [](const RecordedRequest&) { return ScriptedResponse::json("{}", 503); });
   auto failed = run(*core, client->refresh_client_id());
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().what(),
+  EXPECT_EQ(failed.error().chain(),
             "generate_client_id: http error: status code 503 Service Unavailable");
   EXPECT_EQ(run(*core, client->client_id()).value(), "cid-42");  // still usable
 

@@ -44,7 +44,7 @@ TEST(CoreLoggingTest, DefaultShowsCoreDebugButNotHttpDebug) {
   EXPECT_EQ(err.find("http debug line"), std::string::npos) << err;
   EXPECT_EQ(err.find("adapter debug line"), std::string::npos) << err;
   EXPECT_NE(err.find("http warn line"), std::string::npos) << err;
-  // A second Core does not install logging again: "off" set later has no effect.
+  // A second installation changes nothing: "off" given later has no effect.
   EXPECT_NE(err.find("after second core"), std::string::npos) << err;
   // Each line: UTC time stamp, level, target, message.
   EXPECT_TRUE(std::regex_search(

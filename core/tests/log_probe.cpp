@@ -1,12 +1,12 @@
-// Logs one debug line under a core target and one under each HTTP target, then
-// builds a second Core after changing the filter variable: the first
-// installation must stay.
-#include <cstdlib>
-
+// Installs logging from its environment as a program's main does, logs one
+// debug line under a core target and one under each HTTP target, then installs
+// again with another filter: the first installation must stay.
 #include "tolvena/core/core.hpp"
+#include "tolvena/environment.hpp"
 #include "tolvena/log.hpp"
 
 int main() {
+  tolvena::log::install(tolvena::Environment::read().log_filter);
   auto core = tolvena::Core::create();
   tolvena::log::get("tolvena_core::probe")->debug("core debug line");
   tolvena::log::get("tolvena_core::probe")->warn("core warn line");
@@ -14,7 +14,7 @@ int main() {
   tolvena::log::get("trackwire::http::curl_adapter")->debug("adapter debug line");
   tolvena::log::get("trackwire::http")->warn("http warn line");
 
-  setenv("TOLVENA_LOG", "off", 1);
+  tolvena::log::install("off");
   auto second = tolvena::Core::create();
   tolvena::log::get("tolvena_core::probe")->warn("after second core");
   return 0;

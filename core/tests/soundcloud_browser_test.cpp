@@ -207,7 +207,10 @@ TEST_F(SoundCloudBrowserTest, RefusedWritesNameTheVerbAndStatusAndLogTheBody) {
 
 TEST_F(SoundCloudBrowserTest, AScrapedClientIdIsPercentEncoded) {
   serve_client_id("ab&admin=1#x");
-  auto fresh = run(*core, SoundCloud::create(core->engine(), core->hosts(), "2-token", {})).value();
+  auto authorization = std::make_shared<trackwire::Authorization>(core->hosts().api_base);
+  authorization->set("2-token");
+  auto fresh =
+      run(*core, SoundCloud::create(core->engine(), core->hosts(), authorization, {})).value();
   server.on("PUT", "/me/track_reposts/5",
             [](const RecordedRequest&) { return ScriptedResponse::json("{}"); });
   ASSERT_TRUE(run(*core, fresh->write_toggle(SoundCloud::WriteKind::repost, true, 5)));
@@ -281,17 +284,16 @@ TEST_F(SoundCloudBrowserTest, CallsRefusedForARetiredIdShareOneDiscoveryAndGoAga
   EXPECT_EQ(server.requests("/users/7/track_likes/5").size(), 2u);
 }
 
-TEST_F(SoundCloudBrowserTest, TwoLikesAfterACredentialReloadShareOneUserLookup) {
+TEST_F(SoundCloudBrowserTest, TwoLikesAfterANewSignInShareOneUserLookup) {
   server.on("PUT", "/users/7/track_likes/1",
             [](const RecordedRequest&) { return ScriptedResponse::json("{}"); });
   server.on("PUT", "/users/7/track_likes/2",
             [](const RecordedRequest&) { return ScriptedResponse::json("{}"); });
   ASSERT_TRUE(run(*core, client->write_toggle(SoundCloud::WriteKind::like, true, 1)));
   LogCapture log;
-  sign_in("2-renewed");
-  core->reload_credentials();
+  core->use_credentials(Credentials{.token = "2-renewed"});
   ASSERT_TRUE(
-      wait_until([&] { return log.count("core: credentials reloaded on live client") == 1; }));
+      wait_until([&] { return log.count("core: credentials in use on the live client") == 1; }));
   server.clear_requests();
   ASSERT_TRUE(run(*core, client->write_toggle(SoundCloud::WriteKind::like, true, 1)));
   ASSERT_TRUE(run(*core, client->write_toggle(SoundCloud::WriteKind::like, true, 2)));

@@ -361,7 +361,10 @@ TEST_F(SoundCloudReadsTest, MeIdIsCachedUntilTheTokenChanges) {
   EXPECT_EQ(run(*core, client->me_id()).value(), 7u);
   EXPECT_EQ(run(*core, client->me_id()).value(), 7u);
   EXPECT_EQ(server.requests("/me").size(), 1u);
-  run(*core, client->set_oauth_token("2-other"));
+  LogCapture log;
+  core->use_credentials(Credentials{.token = "2-other"});
+  ASSERT_TRUE(
+      wait_until([&] { return log.count("core: credentials in use on the live client") == 1; }));
   EXPECT_EQ(run(*core, client->me_id()).value(), 7u);
   EXPECT_EQ(server.requests("/me").size(), 2u);
   EXPECT_EQ(server.requests("/me").back().header("Authorization"), "OAuth 2-other");

@@ -5,6 +5,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto playlist = trackwire::convert_result<trackwire::Playlist>(tolvena::fuzz::text(data, size));
-  if (!playlist) FUZZ_CHECK(!playlist.error().text().empty());
+  if (!playlist) FUZZ_CHECK(!playlist.error().chain().empty());
   return 0;
 }

@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto items = trackwire::convert_stream_items(tolvena::fuzz::text(data, size));
   if (!items) {
-    FUZZ_CHECK(!items.error().text().empty());
+    FUZZ_CHECK(!items.error().chain().empty());
     return 0;
   }
   for (auto& item : *items) {

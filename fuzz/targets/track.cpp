@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto raw = trackwire::convert_result<trackwire::RawTrack>(tolvena::fuzz::text(data, size));
   if (!raw) {
-    FUZZ_CHECK(!raw.error().text().empty());
+    FUZZ_CHECK(!raw.error().chain().empty());
     return 0;
   }
   const auto track = tolvena::Track::from_raw(std::move(*raw));

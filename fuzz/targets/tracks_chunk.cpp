@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto raw =
       trackwire::convert_result<std::vector<trackwire::RawTrack>>(tolvena::fuzz::text(data, size));
   if (!raw) {
-    FUZZ_CHECK(!raw.error().text().empty());
+    FUZZ_CHECK(!raw.error().chain().empty());
     return 0;
   }
   for (auto& t : *raw) (void)tolvena::info_from_track(tolvena::Track::from_raw(std::move(t)));

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "tolvena/environment.hpp"
+#include "tolvena/log.hpp"
 #include "tolvena/standin/service.hpp"
 
 int main(int argc, char** argv) {
@@ -33,6 +35,7 @@ int main(int argc, char** argv) {
   // A client that hangs up mid-body must not end the process.
   signal(SIGPIPE, SIG_IGN);
 
+  tolvena::log::install(tolvena::Environment::read().log_filter);
   auto service = Service::start(std::move(*options));
   if (!service) {
     fmt::print(stderr, "tolvena-standin: {}\n", service.error().chain());

@@ -74,7 +74,6 @@ Service::~Service() {
 }
 
 Result<std::unique_ptr<Service>> Service::start(Options options) {
-  log::install();
   auto logger = log::get("tolvena_standin");
   std::error_code ec;
   fs::create_directories(options.state_dir, ec);

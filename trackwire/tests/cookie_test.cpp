@@ -59,7 +59,7 @@ class BrowserCookieTest : public ::testing::Test {
   std::string cookies_sent_to(const std::string& host) {
     server.clear_requests();
     auto r = harness.run(session.send("GET", server.origin(host) + "/echo", {}));
-    EXPECT_TRUE(r) << (r ? "" : r.error().text());
+    EXPECT_TRUE(r) << (r ? "" : r.error().chain());
     return server.requests("/echo").at(0).header("Cookie").value_or("");
   }
 };
@@ -116,7 +116,7 @@ TEST_F(BrowserCookieTest, ASilentTransferIsAbortedAsATimeout) {
     http::BrowserSession quick(harness.engine, "test-agent", std::chrono::seconds(1));
     auto r = harness.run(quick.send("GET", server.origin() + "/silent", {}));
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().text(), "request: operation timed out: nothing received for 1 seconds");
+    EXPECT_EQ(r.error().chain(), "request: operation timed out: nothing received for 1 seconds");
   }
 }
 

@@ -29,7 +29,7 @@ class DiscoveryTest : public ::testing::Test {
   std::string tag(const std::string& name) {
     return "<script crossorigin src=\"" + server.origin() + "/assets/" + name + "\"></script>\n";
   }
-  ClientResult<std::string> discover() {
+  tolvena::Result<std::string> discover() {
     return harness.run(generate_client_id_with(adapter, hosts));
   }
 };
@@ -40,7 +40,7 @@ TEST_F(DiscoveryTest, TakesTheIdFromTheFirstBundleThatHasOne) {
   bundle("1-b.js", "client_id:\"\",y");  // empty: no match, keep looking
   bundle("2-c.js", "a={client_id:\"first-id\"};b={client_id:\"second-id\"}");
   auto id = discover();
-  ASSERT_TRUE(id) << id.error().text();
+  ASSERT_TRUE(id) << id.error().chain();
   EXPECT_EQ(*id, "first-id");
   const auto reqs = server.requests();
   ASSERT_EQ(reqs.size(), 4u);
@@ -57,7 +57,7 @@ TEST_F(DiscoveryTest, AFailingBundleEndsDiscovery) {
   bundle("1-b.js", "client_id:\"never-read\"");
   auto id = discover();
   ASSERT_FALSE(id);
-  EXPECT_EQ(id.error().text(), "http error: status code 500 Internal Server Error");
+  EXPECT_EQ(id.error().chain(), "http error: status code 500 Internal Server Error");
   EXPECT_EQ(server.requests("/assets/1-b.js").size(), 0u);
 }
 
@@ -65,7 +65,7 @@ TEST_F(DiscoveryTest, PageWithoutBundlesFailsAfterOneRequest) {
   page("<html><script src=\"https://elsewhere.example/assets/x.js\"></script></html>");
   auto id = discover();
   ASSERT_FALSE(id);
-  EXPECT_EQ(id.error().text(), "client id generation failed");
+  EXPECT_EQ(id.error().chain(), "client id generation failed");
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
@@ -73,7 +73,7 @@ TEST_F(DiscoveryTest, HomePageFailureIsAnHttpError) {
   server.on("GET", "/", [](const RecordedRequest&) { return ScriptedResponse::json("{}", 503); });
   auto id = discover();
   ASSERT_FALSE(id);
-  EXPECT_EQ(id.error().text(), "http error: status code 503 Service Unavailable");
+  EXPECT_EQ(id.error().chain(), "http error: status code 503 Service Unavailable");
 }
 
 TEST(BundleUrlsTest, FindsEveryBundleInPageOrder) {

@@ -22,14 +22,17 @@ class RequestLayerTest : public ::testing::Test {
   AsyncHarness harness;
   std::shared_ptr<http::CurlAdapter> adapter = std::make_shared<http::CurlAdapter>(harness.engine);
 
+  std::shared_ptr<Authorization> authorization = std::make_shared<Authorization>(server.origin());
+
   // A client whose id is given, so no discovery runs.
   SoundCloudClient client() {
     Hosts hosts;
     hosts.api_base = server.origin();
-    return harness.run(SoundCloudClient::with_http_client(adapter, "cid-1", hosts)).value();
+    return harness.run(SoundCloudClient::with_http_client(adapter, "cid-1", hosts, authorization))
+        .value();
   }
 
-  std::expected<std::string, TransportError> get(const std::string& path) {
+  tolvena::Result<std::string> get(const std::string& path) {
     return harness.run(adapter->get(server.origin() + path, {}, {}));
   }
 
@@ -51,7 +54,7 @@ TEST_F(RequestLayerTest, ABurstToOneHostUsesAtMostSixConnections) {
     answer.delay = 50ms;  // long enough for the whole burst to be in flight at once
     return answer;
   });
-  std::vector<std::future<std::expected<std::string, TransportError>>> burst;
+  std::vector<std::future<tolvena::Result<std::string>>> burst;
   for (int i = 0; i < 30; ++i) {
     burst.push_back(boost::asio::co_spawn(
         harness.io(), adapter->get(server.origin() + "/slow", {}, {}), boost::asio::use_future));
@@ -85,7 +88,7 @@ TEST_F(RequestLayerTest, RetriesOnceAfter429And403Only) {
     const std::string path = "/retry/" + std::to_string(n++);
     script(path, row.statuses);
     auto r = get(path);
-    EXPECT_EQ(r ? *r : r.error().text(), row.expected) << path;
+    EXPECT_EQ(r ? *r : r.error().chain(), row.expected) << path;
     EXPECT_EQ(server.requests(path).size(), row.requests) << path;
   }
 }
@@ -105,37 +108,15 @@ TEST_F(RequestLayerTest, ApiGetSendsUserAgentAuthorizationAndClientId) {
   server.on("GET", "/users/7/likes",
             [](const RecordedRequest&) { return ScriptedResponse::json("[]"); });
   auto c = client();
-  c.set_auth_token("OAuth 2-abc");
+  authorization->set("OAuth 2-abc");
   auto body = harness.run(c.api_get("users/7/likes?limit=200", {{"q", "a b&c"}}));
-  ASSERT_TRUE(body) << body.error().text();
+  ASSERT_TRUE(body) << body.error().chain();
   auto req = server.requests("/users/7/likes").at(0);
   EXPECT_EQ(req.header("User-Agent"), tolvena::kBrowserUserAgent);
   EXPECT_EQ(req.header("Authorization"), "OAuth 2-abc");
   EXPECT_EQ(req.params(), (std::map<std::string, std::string>{
                               {"limit", "200"}, {"client_id", "cid-1"}, {"q", "a b&c"}}));
   EXPECT_NE(req.query.find("q=a+b%26c"), std::string::npos) << req.query;  // form-urlencoded
-}
-
-TEST_F(RequestLayerTest, SetAuthTokenKeepsTheBareToken) {
-  struct Row {
-    std::optional<std::string> given;
-    std::optional<std::string> token;
-  };
-  const Row rows[] = {
-      {"OAuth 2-abc", "2-abc"},     {"2-abc", "2-abc"},
-      {"OAuth", "OAuth"},                                // five characters, no space: kept whole
-      {"OAuthx", "OAuthx"},         {"OAuth a b", "b"},  // what follows the last space
-      {std::nullopt, std::nullopt},
-  };
-  auto c = client();
-  for (const auto& row : rows) {
-    c.set_auth_token(row.given);
-    EXPECT_EQ(c.token(), row.token);
-    const auto headers = c.get_headers();
-    const auto sent = headers.find("Authorization");
-    EXPECT_EQ(sent == headers.end() ? std::nullopt : std::optional(sent->second),
-              row.token ? std::optional("OAuth " + *row.token) : std::nullopt);
-  }
 }
 
 TEST_F(RequestLayerTest, GetUrlInsertsTheSlash) {
@@ -168,9 +149,8 @@ TEST_F(RequestLayerTest, BrokenConnectionsAreRequestFailures) {
   });
   auto dropped = get("/drop");
   ASSERT_FALSE(dropped);
-  EXPECT_EQ(dropped.error().kind(), TransportError::Kind::request);
-  EXPECT_TRUE(dropped.error().text().starts_with("request: ")) << dropped.error().text();
-  EXPECT_EQ(dropped.error().failure(), tolvena::ErrorKind::network);
+  EXPECT_EQ(dropped.error().kind(), tolvena::ErrorKind::network);
+  EXPECT_TRUE(dropped.error().chain().starts_with("request: ")) << dropped.error().chain();
 
   // Nothing listens on a port we just released.
   std::string closed;
@@ -180,7 +160,7 @@ TEST_F(RequestLayerTest, BrokenConnectionsAreRequestFailures) {
   }
   auto refused = harness.run(adapter->get(closed + "/x", {}, {}));
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().kind(), TransportError::Kind::request);
+  EXPECT_EQ(refused.error().kind(), tolvena::ErrorKind::network);
 }
 
 TEST_F(RequestLayerTest, CertificateFromAnUntrustedAuthorityIsRefused) {
@@ -188,14 +168,14 @@ TEST_F(RequestLayerTest, CertificateFromAnUntrustedAuthorityIsRefused) {
   stranger.on("GET", "/", [](const RecordedRequest&) { return ScriptedResponse::json("{}"); });
   auto r = harness.run(adapter->get(stranger.origin() + "/", {}, {}));
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().kind(), TransportError::Kind::request);
+  EXPECT_TRUE(r.error().chain().starts_with("request: ")) << r.error().chain();
   EXPECT_TRUE(stranger.requests().empty());  // no request got through
   // Trusting only the system's authorities, as a person's machine does, the
   // failure is told apart as the certificate's.
   unsetenv("TOLVENA_CA_BUNDLE");
   auto plain = harness.run(adapter->get(stranger.origin() + "/", {}, {}));
   ASSERT_FALSE(plain);
-  EXPECT_EQ(plain.error().failure(), tolvena::ErrorKind::tls) << plain.error().text();
+  EXPECT_EQ(plain.error().kind(), tolvena::ErrorKind::tls) << plain.error().chain();
   EXPECT_TRUE(stranger.requests().empty());
 }
 
@@ -205,7 +185,7 @@ TEST_F(RequestLayerTest, RequestsTakingLongerThanTenSecondsTimeOut) {
   });
   auto r = get("/stall");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().failure(), tolvena::ErrorKind::timeout) << r.error().text();
+  EXPECT_EQ(r.error().kind(), tolvena::ErrorKind::timeout) << r.error().chain();
 }
 
 TEST_F(RequestLayerTest, DelayVariableDelaysEachCall) {

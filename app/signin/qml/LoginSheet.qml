@@ -14,7 +14,7 @@ Item {
     implicitHeight: 720
 
     // Once per sheet, when the service has set its token cookie.
-    signal captured(string token, var expires, var cookies)
+    signal captured(var credentials)
     // "Close" or Escape: nothing was captured.
     signal closeRequested()
 
@@ -27,7 +27,7 @@ Item {
 
     LoginCoordinator {
         id: coordinator
-        onTokenCaptured: (token, expires, cookies) => sheet.captured(token, expires, cookies)
+        onTokenCaptured: credentials => sheet.captured(credentials)
     }
 
     Shortcut {

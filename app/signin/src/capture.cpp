@@ -71,7 +71,7 @@ TokenCapture::Scan TokenCapture::scan(std::span<const WebCookie> cookies) {
   Scan out;
   if (captured_) return out;
 
-  std::vector<CapturedCookie> found;
+  std::vector<CookieRecord> found;
   std::optional<std::string> token;
   std::optional<std::string> token_expires;
   for (const auto& c : cookies) {
@@ -104,7 +104,7 @@ TokenCapture::Scan TokenCapture::scan(std::span<const WebCookie> cookies) {
   captured_ = true;
   out.log_lines.push_back("[login] captured oauth_token + " + std::to_string(found.size()) +
                           " cookies");
-  out.capture = Capture{*token, token_expires, std::move(found)};
+  out.capture = Credentials{*token, token_expires, std::move(found)};
   return out;
 }
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tolvena/credentials.hpp"
+
 namespace tolvena::signin {
 
 // A cookie as the browser's store reports it.
@@ -22,24 +24,6 @@ struct WebCookie {
   std::optional<std::int64_t> expires_ms;  // Unix time in milliseconds; none for a session cookie
 
   bool operator==(const WebCookie&) const = default;
-};
-
-// One cookie as the credential store keeps it.
-struct CapturedCookie {
-  std::string name;
-  std::string value;
-  std::string domain;
-  std::string path;
-  std::optional<std::int64_t> expires_s;  // Unix time in seconds; none for a session cookie
-
-  bool operator==(const CapturedCookie&) const = default;
-};
-
-// What sign-in hands to the credential store.
-struct Capture {
-  std::string token;
-  std::optional<std::string> expires_rfc3339;  // UTC, "2025-03-01T12:00:00Z"
-  std::vector<CapturedCookie> cookies;         // every service cookie, the token's included
 };
 
 // Whether a cookie set for `domain` belongs to the service at `host`: the
@@ -77,7 +61,7 @@ class TokenCapture {
 
   struct Scan {
     std::vector<std::string> log_lines;  // empty once captured
-    std::optional<Capture> capture;
+    std::optional<Credentials> capture;
   };
   Scan scan(std::span<const WebCookie> cookies);
   bool captured() const { return captured_; }

@@ -32,22 +32,6 @@ WebCookie to_web_cookie(const QNetworkCookie& cookie) {
   return out;
 }
 
-QVariantList to_variant(const std::vector<CapturedCookie>& cookies) {
-  QVariantList out;
-  for (const auto& c : cookies) {
-    out.push_back(QVariantMap{
-        {QStringLiteral("name"), QString::fromStdString(c.name)},
-        {QStringLiteral("value"), QString::fromStdString(c.value)},
-        {QStringLiteral("domain"), QString::fromStdString(c.domain)},
-        {QStringLiteral("path"), QString::fromStdString(c.path)},
-        {QStringLiteral("expires"), c.expires_s
-                                        ? QVariant::fromValue(static_cast<qint64>(*c.expires_s))
-                                        : QVariant::fromValue(nullptr)},
-    });
-  }
-  return out;
-}
-
 // Runs on a pool thread: the bundle is read from disk there.
 TrustVerdict check_chain(const QString& bundle_path, const std::vector<std::string>& chain,
                          const std::string& host) {
@@ -87,6 +71,8 @@ LoginCoordinator::LoginCoordinator(QObject* parent)
   scan_timer_.setSingleShot(true);
   connect(&scan_timer_, &QTimer::timeout, this, &LoginCoordinator::scan_now);
   load_timer_.setSingleShot(true);
+  // A coarse timer may fire 5% early: "did not load within 0.5 s" must hold.
+  load_timer_.setTimerType(Qt::PreciseTimer);
   connect(&load_timer_, &QTimer::timeout, this, &LoginCoordinator::onLoadTimeout);
 }
 
@@ -154,14 +140,9 @@ void LoginCoordinator::scan_now() {
   if (!result.capture) return;
 
   Q_EMIT capturedChanged();
-  const QString token = QString::fromStdString(result.capture->token);
-  const QVariant expires = result.capture->expires_rfc3339
-                               ? QVariant(QString::fromStdString(*result.capture->expires_rfc3339))
-                               : QVariant::fromValue(nullptr);
-  const QVariantList cookies = to_variant(result.capture->cookies);
+  const QVariant credentials = QVariant::fromValue(std::move(*result.capture));
   QMetaObject::invokeMethod(
-      this, [this, token, expires, cookies] { Q_EMIT tokenCaptured(token, expires, cookies); },
-      Qt::QueuedConnection);
+      this, [this, credentials] { Q_EMIT tokenCaptured(credentials); }, Qt::QueuedConnection);
 }
 
 void LoginCoordinator::onCookieAdded(const QNetworkCookie& cookie) {

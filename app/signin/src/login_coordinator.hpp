@@ -68,10 +68,9 @@ class LoginCoordinator : public QObject {
 
  signals:
   // The capture, once per sheet, from the event loop (never from inside a
-  // browser callback, so the receiver may close the sheet at once).
-  // `expires` is an RFC 3339 text or null; each cookie a map of name, value,
-  // domain, path and expires (Unix seconds, or null).
-  void tokenCaptured(const QString& token, const QVariant& expires, const QVariantList& cookies);
+  // browser callback, so the receiver may close the sheet at once): a
+  // `tolvena::Credentials`, for the application's `AuthBridge.signIn` as it is.
+  void tokenCaptured(const QVariant& credentials);
   void capturedChanged();
   void timedOutChanged();
   void loadTimeoutMsChanged();

@@ -7,6 +7,7 @@
 #include <QTest>
 
 using namespace tolvena::signin;
+using tolvena::CookieRecord;
 
 namespace {
 
@@ -17,9 +18,10 @@ WebCookie cookie(std::string name, std::string value, std::string domain,
   return {std::move(name), std::move(value), std::move(domain), std::move(path), expires_ms};
 }
 
-QString names_of(const std::vector<CapturedCookie>& cookies) {
+QString names_of(const std::vector<CookieRecord>& cookies) {
   QStringList names;
-  for (const auto& c : cookies) names << QString::fromStdString(c.name + "@" + c.domain);
+  for (const auto& c : cookies)
+    names << QString::fromStdString(c.name + "@" + c.domain.value_or(""));
   return names.join(' ');
 }
 
@@ -155,9 +157,9 @@ class CaptureTest : public QObject {
     QCOMPARE(QString::fromStdString(result.capture->token), token);
     QCOMPARE(names_of(result.capture->cookies), captured);
     if (expires.isNull()) {
-      QVERIFY(!result.capture->expires_rfc3339);
+      QVERIFY(!result.capture->expiresRfc3339);
     } else {
-      QCOMPARE(QString::fromStdString(result.capture->expires_rfc3339.value_or("")),
+      QCOMPARE(QString::fromStdString(result.capture->expiresRfc3339.value_or("")),
                expires.toString());
     }
     QCOMPARE(result.log_lines.size(), 2u);
@@ -177,7 +179,7 @@ class CaptureTest : public QObject {
     };
     const auto result = capture.scan(cookies);
     QVERIFY(result.capture);
-    const std::vector<CapturedCookie> expected = {
+    const std::vector<CookieRecord> expected = {
         {"oauth_token", "2-29-abc", ".soundcloud.com", "/", kMar1Noon_ms / 1000},
         {"old", "x", "soundcloud.com", "/path", -1},
         {"connect_session", "s", "soundcloud.com", "/", std::nullopt},

@@ -178,30 +178,30 @@ class SignInFlowTest : public QObject {
   // cookie the stand-in sets; the app is signed in with it.
   void check_capture(const QSignalSpy& captured, std::int64_t tokens_before) {
     QCOMPARE(captured.count(), 1);
-    const QString token = captured.at(0).at(0).toString();
-    const QVariant expires = captured.at(0).at(1);
-    const QVariantList cookies = captured.at(0).at(2).toList();
+    // One typed value, as the application receives it.
+    QCOMPARE(captured.at(0).at(0).metaType(), QMetaType::fromType<Credentials>());
+    const auto credentials = captured.at(0).at(0).value<Credentials>();
+    const QString token = QString::fromStdString(credentials.token);
     QVERIFY(!token.isEmpty());
     QCOMPARE(tokens_issued(), tokens_before + 1);
 
-    std::map<QString, QVariantMap> by_name;
-    for (const auto& c : cookies) {
-      const auto map = c.toMap();
-      QCOMPARE(map.value("domain").toString(), QString("127.0.0.1"));
-      QCOMPARE(map.value("path").toString(), QString("/"));
-      QVERIFY(!map.value("value").toString().isEmpty());
-      QVERIFY2(by_name.emplace(map.value("name").toString(), map).second, "a cookie twice");
+    std::map<std::string, CookieRecord> by_name;
+    for (const auto& c : credentials.cookies) {
+      QCOMPARE(c.domain.value_or(""), std::string("127.0.0.1"));
+      QCOMPARE(c.path.value_or(""), std::string("/"));
+      QVERIFY(!c.value.empty());
+      QVERIFY2(by_name.emplace(c.name, c).second, "a cookie twice");
     }
     QCOMPARE(by_name.size(), 4u);  // the stand-in's emptied sc_pending_action is left out
     for (const char* name : {"oauth_token", "sc_anonymous_id", "connect_session", "sclocale"}) {
       QVERIFY2(by_name.contains(name), name);
     }
-    QCOMPARE(by_name["oauth_token"].value("value").toString(), token);
-    QVERIFY(by_name["connect_session"].value("expires").isNull());  // a session cookie
-    const qint64 token_expires_s = by_name["oauth_token"].value("expires").toLongLong();
+    QCOMPARE(by_name["oauth_token"].value, credentials.token);
+    QVERIFY(!by_name["connect_session"].expires);  // a session cookie
+    const qint64 token_expires_s = by_name["oauth_token"].expires.value_or(0);
     const qint64 year_s = 365 * 86'400;
     QVERIFY(qAbs(token_expires_s - QDateTime::currentSecsSinceEpoch() - year_s) < 120);
-    QCOMPARE(expires.toString(),
+    QCOMPARE(QString::fromStdString(credentials.expiresRfc3339.value_or("")),
              QDateTime::fromSecsSinceEpoch(token_expires_s, Qt::UTC).toString(Qt::ISODate));
     QCOMPARE(log_lines_starting("[login] captured oauth_token + 4 cookies"), 1);
 
@@ -257,7 +257,7 @@ class SignInFlowTest : public QObject {
     standin_ = std::make_unique<StandinProcess>(STANDIN_PATH, state_dir_->path().toStdString());
     standin_->export_client_env();
     env_ = std::make_unique<shelltest::ShellEnv>();
-    app_ = std::make_unique<app::AppModel>();
+    app_ = std::make_unique<app::AppModel>(Environment::read());
     engine_ = std::make_unique<QQmlApplicationEngine>();
     engine_->addImportPath(QStringLiteral(SIGNIN_QML_ROOT));
     qmlRegisterSingletonInstance("Tolvena", 1, 0, "App", app_.get());
@@ -303,7 +303,7 @@ class SignInFlowTest : public QObject {
     QVERIFY(wait_form(s.view, "/signin"));
     QCOMPARE(run_js(s.view, "navigator.userAgent").toString(), QString(kUserAgent));
 
-    QSignalSpy captured(s.sheet, SIGNAL(captured(QString, QVariant, QVariant)));
+    QSignalSpy captured(s.sheet, SIGNAL(captured(QVariant)));
     sign_in_on_page(s.view, "ada@example.org");
     QTRY_VERIFY_WITH_TIMEOUT(!app_->showLogin(), kPageMs);
     QVERIFY(!loaded());  // the sheet closed
@@ -337,14 +337,15 @@ class SignInFlowTest : public QObject {
     QCOMPARE(run_js(s.view, "document.cookie").toString(), QString());
     QCOMPARE(cookies_sent_with_last("/"), std::string());
 
-    QSignalSpy again(s.sheet, SIGNAL(captured(QString, QVariant, QVariant)));
+    QSignalSpy again(s.sheet, SIGNAL(captured(QVariant)));
     s.view->setProperty("url", QUrl(qEnvironmentVariable("TOLVENA_WEB_ORIGIN") + "/signin"));
     QVERIFY(wait_form(s.view, "/signin"));
     sign_in_on_page(s.view, "ada@example.org");
     QTRY_VERIFY_WITH_TIMEOUT(!app_->showLogin(), kPageMs);
     check_capture(again, tokens_before + 1);
     if (QTest::currentTestFailed()) return;
-    QVERIFY(again.at(0).at(0).toString() != captured.at(0).at(0).toString());
+    QVERIFY(again.at(0).at(0).value<Credentials>().token !=
+            captured.at(0).at(0).value<Credentials>().token);
   }
 
   // "Continue with Google" opens the provider's page in a window of its own
@@ -354,7 +355,7 @@ class SignInFlowTest : public QObject {
     Sheet s = open_sheet();
     QVERIFY(s.sheet);
     QVERIFY(wait_form(s.view, "/signin"));
-    QSignalSpy captured(s.sheet, SIGNAL(captured(QString, QVariant, QVariant)));
+    QSignalSpy captured(s.sheet, SIGNAL(captured(QVariant)));
 
     // A window opened without a size, closed again by its page.
     run_js(s.view, "window.open('/signin/popup', 'plain'); true");
@@ -403,7 +404,7 @@ class SignInFlowTest : public QObject {
     QCOMPARE(run_js(s.view, "document.cookie = 'draft=1; max-age=3600; path=/'; document.cookie")
                  .toString(),
              QString("draft=1"));
-    QSignalSpy captured(s.sheet, SIGNAL(captured(QString, QVariant, QVariant)));
+    QSignalSpy captured(s.sheet, SIGNAL(captured(QVariant)));
 
     QQuickItem* close = item_with_text(s.window, "Close", "QQuickAbstractButton");
     QVERIFY(close);
@@ -490,10 +491,11 @@ class SignInFlowTest : public QObject {
                     R"("delay_ms":5000,"count":1})");
     QQmlComponent component(engine_.get());
     component.setData("import Tolvena.SignIn\nLoginSheet {}", QUrl());
-    std::unique_ptr<QObject> sheet(component.createWithInitialProperties({{"loadTimeout", 500}}));
-    QVERIFY2(sheet, qPrintable(component.errorString()));
+    // The sheet starts its page (and the timeout) as it is made.
     QElapsedTimer since_open;
     since_open.start();
+    std::unique_ptr<QObject> sheet(component.createWithInitialProperties({{"loadTimeout", 500}}));
+    QVERIFY2(sheet, qPrintable(component.errorString()));
     auto* coordinator = sheet->property("coordinator").value<QObject*>();
     auto* view = sheet->property("webView").value<QObject*>();
     QVERIFY(!coordinator->property("timedOut").toBool());

@@ -11,8 +11,10 @@
 #include <memory>
 
 #include "app_model.hpp"
+#include "artwork_images.hpp"
 #include "qml_fixture.hpp"
 #include "shell_env.hpp"
+#include "tolvena/log.hpp"
 #include "view_loads.hpp"
 #include "window_life.hpp"
 
@@ -28,9 +30,9 @@ class Setup : public QObject {
     qputenv("TOLVENA_API_BASE", "https://127.0.0.1:9");
     qputenv("TOLVENA_WEB_ORIGIN", "https://127.0.0.1:9");
     qputenv("TOLVENA_ASSET_ORIGIN", "https://127.0.0.1:9");
-    qputenv("TOLVENA_LOG", "warn");
+    tolvena::log::install("warn");
     env_ = std::make_unique<tolvena::shelltest::ShellEnv>();
-    app_ = std::make_unique<tolvena::app::AppModel>();
+    app_ = std::make_unique<tolvena::app::AppModel>(tolvena::Environment::read());
     life_ = std::make_unique<tolvena::app::WindowLife>(*app_, false);
     loads_ = std::make_unique<tolvena::app::ViewLoads>(tolvena::app::app_load_targets(*app_));
     fixture_ = std::make_unique<tolvena::shelltest::QmlFixture>(*app_);
@@ -45,8 +47,13 @@ class Setup : public QObject {
     }
   }
 
-  // The module's QML files live in the resources, under qrc:/Tolvena.
-  void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath(QStringLiteral("qrc:/")); }
+  // The module's QML files live in the resources, under qrc:/Tolvena; the
+  // artwork comes as in the program.
+  void qmlEngineAvailable(QQmlEngine* engine) {
+    engine->addImportPath(QStringLiteral("qrc:/"));
+    engine->addImageProvider(QString::fromLatin1(tolvena::app::ArtworkImages::kName),
+                             new tolvena::app::ArtworkImages(app_->artwork()));
+  }
 
   void cleanupTestCase() {
     for (const auto* scheme : {"http", "https"}) {

@@ -1,28 +1,30 @@
 // The C++ under the screens: the texts the player bar shows, when the views
-// load, the light or dark palette, and the image network's trust and cache.
+// load, the light or dark palette, and the artwork images from the store.
 
+#include <QBuffer>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
 #include <QGuiApplication>
-#include <QNetworkDiskCache>
-#include <QNetworkReply>
+#include <QImage>
+#include <QQuickTextureFactory>
 #include <QSignalSpy>
-#include <QSslKey>
-#include <QSslServer>
-#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
 
-#include "artwork_network.hpp"
+#include "artwork_images.hpp"
 #include "desktop_style.hpp"
 #include "format.hpp"
 #include "qt_log.hpp"
-#include "tolvena/standin/tls.hpp"
+#include "tolvena/core/artwork/artwork_store.hpp"
+#include "tolvena/core/core.hpp"
+#include "trackwire/testing/https_test_server.hpp"
 #include "view_loads.hpp"
 
 using namespace tolvena::app;
@@ -50,45 +52,6 @@ class RecordingTargets final : public LoadTargets {
   QStringList* log_;
 };
 
-// An HTTPS server on loopback that answers every request with one small image.
-class ImageServer : public QObject {
- public:
-  ImageServer(const tolvena::standin::TlsFiles& files, QByteArray body) : body_(std::move(body)) {
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    const auto chain = QSslCertificate::fromPath(QString::fromStdString(files.cert_chain.string()));
-    QFile key_file(QString::fromStdString(files.key.string()));
-    key_file.open(QIODevice::ReadOnly);
-    tls.setLocalCertificateChain(chain);
-    tls.setPrivateKey(QSslKey(&key_file, QSsl::Ec));  // the stand-in makes P-256 keys
-    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
-    server_.setSslConfiguration(tls);
-    QObject::connect(&server_, &QSslServer::pendingConnectionAvailable, this, [this] {
-      while (auto* socket = server_.nextPendingConnection()) {
-        QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket] {
-          request_ += socket->readAll();
-          if (!request_.contains("\r\n\r\n")) return;
-          request_.clear();
-          ++served_;
-          socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
-                        QByteArray::number(body_.size()) + "\r\nCache-Control: max-age=60\r\n\r\n" +
-                        body_);
-        });
-      }
-    });
-    server_.listen(QHostAddress::LocalHost);
-  }
-  QString url(const QString& path) const {
-    return QStringLiteral("https://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
-  }
-  int served() const { return served_; }
-
- private:
-  QSslServer server_;
-  QByteArray body_;
-  QByteArray request_;
-  int served_ = 0;
-};
-
 // The freedesktop settings portal, reduced to the one setting, on a bus
 // connection of its own.
 class FakePortal : public QObject {
@@ -109,11 +72,20 @@ class FakePortal : public QObject {
   void SettingChanged(const QString& ns, const QString& key, const QDBusVariant& value);
 };
 
-QNetworkReply* get(QNetworkAccessManager& manager, const QString& url) {
-  auto* reply = manager.get(QNetworkRequest(QUrl(url)));
-  QSignalSpy done(reply, &QNetworkReply::finished);
-  if (!reply->isFinished()) done.wait(10'000);
-  return reply;
+// Asks `images` for the picture at `url` at `size` and waits for the answer;
+// null when none came.
+std::unique_ptr<QQuickImageResponse> request_image(ArtworkImages& images, const QString& url,
+                                                   QSize size) {
+  std::unique_ptr<QQuickImageResponse> response(
+      images.requestImageResponse(QString::fromLatin1(QUrl::toPercentEncoding(url)), size));
+  bool finished = false;
+  QObject context;
+  QObject::connect(
+      response.get(), &QQuickImageResponse::finished, &context, [&] { finished = true; },
+      Qt::QueuedConnection);
+  for (int waited_ms = 0; !finished && waited_ms < 30'000; waited_ms += 10) QTest::qWait(10);
+  if (!finished) return nullptr;
+  return response;
 }
 
 }  // namespace
@@ -302,14 +274,12 @@ class ViewHelpersTest : public QObject {
   }
 
   void the_override_wins_over_the_desktop() {
-    qputenv("TOLVENA_COLOR_SCHEME", "dark");
     DesktopStyle style;
     QSignalSpy changed(&style, &DesktopStyle::darkChanged);
-    style.start();
+    style.start(QStringLiteral("dark"));
     QVERIFY(style.dark());
     QCOMPARE(changed.count(), 1);
     style.apply(ColorScheme::light);
-    qunsetenv("TOLVENA_COLOR_SCHEME");
   }
 
   void the_desktop_preference_is_read_and_followed() {
@@ -321,9 +291,8 @@ class ViewHelpersTest : public QObject {
                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
     QVERIFY(bus.registerService("org.freedesktop.portal.Desktop"));
 
-    qunsetenv("TOLVENA_COLOR_SCHEME");
     DesktopStyle style;
-    style.start();
+    style.start(QString());
     QVERIFY(!style.dark());  // the answer comes later, never while start waits
     QTRY_VERIFY(style.dark());
 
@@ -350,50 +319,68 @@ class ViewHelpersTest : public QObject {
     QDBusConnection::disconnectFromBus("fake-portal");
   }
 
-  void images_trust_the_extra_bundle_and_come_back_from_the_disk_cache() {
+  void artwork_comes_from_the_store_decoded_to_cover_the_size_asked() {
+    trackwire::testing::HttpsTestServer server;
+    qputenv("TOLVENA_CA_BUNDLE", QByteArray::fromStdString(server.ca_file().string()));
+    QImage picture(200, 100, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(picture.save(&buffer, "PNG"));
+    using trackwire::testing::RecordedRequest;
+    using trackwire::testing::ScriptedResponse;
+    server.on("GET", "/art-large.png", [body = png.toStdString()](const RecordedRequest&) {
+      return ScriptedResponse::text(body, "image/png");
+    });
+    server.on("GET", "/page-large.png", [](const RecordedRequest&) {
+      return ScriptedResponse::text("<html></html>", "image/png");
+    });
     QTemporaryDir dir;
-    const auto now_s = std::chrono::duration_cast<std::chrono::seconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
-    QVERIFY(QDir().mkpath(dir.path() + "/tls"));
-    auto files = tolvena::standin::ensure_tls(dir.path().toStdString() + "/tls", {}, now_s);
-    QVERIFY2(files.has_value(), files ? "" : files.error().what().c_str());
-    ImageServer server(*files, QByteArray("\x89PNG fake image bytes", 21));
+    auto core = tolvena::Core::create();
+    ArtworkImages images(
+        tolvena::ArtworkStore::create(core, dir.path().toStdString() + "/artwork"));
+    const auto url = QString::fromStdString(server.origin() + "/art-large.png");
 
-    qputenv("TOLVENA_CA_BUNDLE", QByteArray::fromStdString(files->ca_bundle.string()));
-    const QString cache_dir = dir.path() + "/cache";
-    {
-      ArtworkNetworkManager manager(cache_dir, 1 << 20, image_tls_configuration());
-      std::unique_ptr<QNetworkReply> first(get(manager, server.url("/a.png")));
-      QCOMPARE(first->error(), QNetworkReply::NoError);
-      QCOMPARE(first->readAll().size(), 21);
-      QVERIFY(!QDir(cache_dir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
+    struct Case {
+      QSize asked;
+      QSize decoded;
+    };
+    // Scaled down to cover the box asked for, never up; any size when none is asked.
+    for (const auto& c : {Case{{50, 50}, {100, 50}}, Case{{40, 0}, {40, 20}},
+                          Case{{400, 400}, {200, 100}}, Case{{}, {200, 100}}}) {
+      auto response = request_image(images, url, c.asked);
+      QVERIFY(response);
+      QCOMPARE(response->errorString(), QString());
+      std::unique_ptr<QQuickTextureFactory> texture(response->textureFactory());
+      QVERIFY(texture);
+      QCOMPARE(texture->image().size(), c.decoded);
+      QCOMPARE(texture->image().pixelColor(0, 0), QColor(Qt::red));
     }
-    {
-      // A new manager (another run of the program) finds it on disk.
-      ArtworkNetworkManager manager(cache_dir, 1 << 20, image_tls_configuration());
-      std::unique_ptr<QNetworkReply> again(get(manager, server.url("/a.png")));
-      QCOMPARE(again->error(), QNetworkReply::NoError);
-      QVERIFY(again->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool());
-      QCOMPARE(server.served(), 1);
-    }
+    // Downloaded once, for every size.
+    QCOMPARE(server.requests("/art-large.png").size(), std::size_t{1});
 
-    // Without the bundle the stand-in's authority is unknown: refused.
+    // What is no picture leaves the view its placeholder.
+    auto failed = request_image(images, QString::fromStdString(server.origin() + "/page-large.png"),
+                                {50, 50});
+    QVERIFY(failed);
+    QVERIFY(!failed->errorString().isEmpty());
+    QVERIFY(!failed->textureFactory());
     qunsetenv("TOLVENA_CA_BUNDLE");
-    ArtworkNetworkManager strict(dir.path() + "/other-cache", 1 << 20, image_tls_configuration());
-    std::unique_ptr<QNetworkReply> refused(get(strict, server.url("/b.png")));
-    QCOMPARE(refused->error(), QNetworkReply::SslHandshakeFailedError);
   }
 
-  void the_factory_caches_under_xdg_cache_home_with_a_size_cap() {
-    QTemporaryDir dir;
-    qputenv("XDG_CACHE_HOME", dir.path().toUtf8());
-    ArtworkNetworkFactory factory;
-    std::unique_ptr<QNetworkAccessManager> manager(factory.create(nullptr));
-    auto* cache = qobject_cast<QNetworkDiskCache*>(manager->cache());
-    QVERIFY(cache);
-    QCOMPARE(cache->cacheDirectory(), dir.path() + "/tolvena/images/");
-    QCOMPARE(cache->maximumCacheSize(), ArtworkNetworkFactory::kCacheBytes);
+  void artwork_is_kept_in_the_cache_folder() {
+    tolvena::Environment env;
+    env.cache_dir = "/home/ana/.cache/tolvena";
+    QCOMPARE(artwork_dir(env), std::filesystem::path("/home/ana/.cache/tolvena/artwork"));
+    // Without a home, a private folder of its own rather than none at all.
+    env.cache_dir.reset();
+    const auto fallback = artwork_dir(env);
+    QVERIFY(fallback.is_absolute());
+    QVERIFY(std::filesystem::is_directory(fallback));
+    QCOMPARE(std::filesystem::status(fallback).permissions() & std::filesystem::perms::all,
+             std::filesystem::perms::owner_all);
+    std::filesystem::remove_all(fallback);
   }
 };
 

@@ -15,7 +15,8 @@
 
 namespace tolvena::log {
 
-// The environment variable that overrides the default directives.
+// The environment variable that overrides the default directives (read into
+// `Environment::log_filter`).
 inline constexpr const char* kFilterVariable = "TOLVENA_LOG";
 inline constexpr const char* kDefaultDirectives = "info,tolvena_core=debug";
 // The request layer's HTTP targets are always capped at warnings.
@@ -43,9 +44,11 @@ class Directives {
 // it parses, otherwise the default, plus the two HTTP caps.
 Directives effective_directives(const char* filter_value);
 
-// Installs logging once per process from `TOLVENA_LOG`. Later calls do nothing:
-// the logger installed first stays.
-void install();
+// Installs logging once per process with `filter` (TOLVENA_LOG's value, unset
+// for the default directives). Each program's main calls it first. Later calls
+// do nothing: the directives installed first stay. Until then loggers use the
+// default directives.
+void install(const std::optional<std::string>& filter);
 
 // The logger for a target. Loggers made before `install` get their level then.
 std::shared_ptr<spdlog::logger> get(std::string_view target);

@@ -10,7 +10,7 @@
 
 namespace tolvena {
 
-inline bool refused_with_401(const trackwire::ClientResult<std::string>& result) {
+inline bool refused_with_401(const tolvena::Result<std::string>& result) {
   return !result && result.error().status() == 401;
 }
 

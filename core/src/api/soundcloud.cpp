@@ -38,8 +38,8 @@ std::optional<std::string> http_date(std::int64_t unix_s) {
 }
 
 // The client id from the web site, asked for as the browser session asks.
-asio::awaitable<trackwire::ClientResult<std::string>> discover(
-    trackwire::http::BaseHttpClient& adapter, const trackwire::Hosts& hosts) {
+asio::awaitable<tolvena::Result<std::string>> discover(trackwire::http::BaseHttpClient& adapter,
+                                                       const trackwire::Hosts& hosts) {
   trackwire::http::StringMap headers{{"User-Agent", kBrowserUserAgent}};
   auto found = co_await trackwire::generate_client_id_with(adapter, hosts, std::move(headers));
   co_return found;
@@ -69,55 +69,47 @@ std::shared_ptr<trackwire::http::BrowserSession> build_http(
 }
 
 SoundCloud::SoundCloud(std::shared_ptr<trackwire::http::Engine> engine, trackwire::Hosts hosts,
-                       trackwire::SoundCloudClient client, std::string token,
+                       std::shared_ptr<const trackwire::Authorization> authorization,
+                       trackwire::SoundCloudClient client,
                        std::shared_ptr<trackwire::http::BrowserSession> http)
     : engine_(std::move(engine)),
       hosts_(std::move(hosts)),
+      authorization_(std::move(authorization)),
       service_client_(std::make_shared<Locked<trackwire::SoundCloudClient>>(std::move(client))),
       me_id_(std::make_shared<Locked<std::optional<std::uint64_t>>>()),
       client_id_(std::make_shared<Locked<ClientIdSlot>>()),
-      oauth_token_(std::make_shared<Locked<std::optional<std::string>>>(std::move(token))),
       http_(std::make_shared<Locked<std::shared_ptr<trackwire::http::BrowserSession>>>(
           std::move(http))) {}
 
 asio::awaitable<Result<std::shared_ptr<SoundCloud>>> SoundCloud::create(
-    std::shared_ptr<trackwire::http::Engine> engine, trackwire::Hosts hosts, std::string token,
+    std::shared_ptr<trackwire::http::Engine> engine, trackwire::Hosts hosts,
+    std::shared_ptr<const trackwire::Authorization> authorization,
     std::vector<CookieRecord> cookies) {
   auto adapter = std::make_shared<trackwire::http::CurlAdapter>(engine);
   // One discovery serves the reads and the browser calls alike.
   auto found = co_await discover(*adapter, hosts);
-  if (!found) co_return std::unexpected(found.error().to_error("constructing trackwire client"));
-  auto client = co_await trackwire::SoundCloudClient::with_http_client(adapter, *found, hosts);
+  if (!found) co_return std::unexpected(found.error().wrap("constructing trackwire client"));
+  auto client =
+      co_await trackwire::SoundCloudClient::with_http_client(adapter, *found, hosts, authorization);
   if (!client) {
-    co_return std::unexpected(client.error().to_error("constructing trackwire client"));
+    co_return std::unexpected(client.error().wrap("constructing trackwire client"));
   }
-  // The browser path sends the token with its own scheme, so keep it bare.
-  token = trackwire::bare_oauth_token(std::move(token));
-  client->set_auth_token(token);
   auto http = build_http(engine, hosts, cookies);
-  std::shared_ptr<SoundCloud> made(new SoundCloud(
-      std::move(engine), std::move(hosts), std::move(*client), std::move(token), std::move(http)));
+  std::shared_ptr<SoundCloud> made(new SoundCloud(std::move(engine), std::move(hosts),
+                                                  std::move(authorization), std::move(*client),
+                                                  std::move(http)));
   made->client_id_->value.id = std::move(*found);
   co_return made;
 }
 
-asio::awaitable<void> SoundCloud::set_oauth_token(std::string token) {
+asio::awaitable<void> SoundCloud::follow_sign_in(std::vector<CookieRecord> cookies) {
+  auto fresh = build_http(engine_, hosts_, cookies);
   {
-    auto guard = co_await service_client_->lock.write();
-    service_client_->value.set_auth_token(token);
-  }
-  {
-    auto guard = co_await oauth_token_->lock.write();
-    oauth_token_->value = trackwire::bare_oauth_token(token);
+    auto guard = co_await http_->lock.write();
+    http_->value = std::move(fresh);
   }
   auto guard = co_await me_id_->lock.write();
   me_id_->value.reset();
-}
-
-asio::awaitable<void> SoundCloud::set_cookies(std::vector<CookieRecord> cookies) {
-  auto fresh = build_http(engine_, hosts_, cookies);
-  auto guard = co_await http_->lock.write();
-  http_->value = std::move(fresh);
 }
 
 asio::awaitable<Result<std::string>> SoundCloud::client_id() {
@@ -165,7 +157,7 @@ asio::awaitable<Result<std::string>> SoundCloud::discover_locked() {
   auto found = co_await discover(adapter, hosts_);
   ++slot.finished;
   if (!found) {
-    slot.last_failure = found.error().to_error("generate_client_id");
+    slot.last_failure = found.error().wrap("generate_client_id");
     logger()->warn("client id discovery failed: {}", slot.last_failure->chain());
     co_return std::unexpected(*slot.last_failure);
   }
@@ -175,7 +167,7 @@ asio::awaitable<Result<std::string>> SoundCloud::discover_locked() {
   co_return std::move(*found);
 }
 
-asio::awaitable<trackwire::ClientResult<std::string>> SoundCloud::get_with_fresh_id(
+asio::awaitable<tolvena::Result<std::string>> SoundCloud::get_with_fresh_id(
     const trackwire::SoundCloudClient& client, std::string path, trackwire::StringMap query) {
   std::string used;
   {
@@ -185,11 +177,6 @@ asio::awaitable<trackwire::ClientResult<std::string>> SoundCloud::get_with_fresh
   auto body = co_await with_fresh_id(
       std::move(used), [&](std::string id) { return client.api_get(path, query, std::move(id)); });
   co_return body;
-}
-
-asio::awaitable<std::optional<std::string>> SoundCloud::oauth_token() {
-  auto guard = co_await oauth_token_->lock.read();
-  co_return oauth_token_->value;
 }
 
 asio::awaitable<std::shared_ptr<trackwire::http::BrowserSession>> SoundCloud::http() {

@@ -87,7 +87,6 @@ asio::awaitable<Result<std::string>> SoundCloud::try_resolve_transcoding(
   const std::string& protocol = transcoding.format.protocol;
   auto id = co_await client_id();
   if (!id) co_return std::unexpected(std::move(id.error()));
-  auto token = co_await oauth_token();
   auto session = co_await http();
 
   auto send = [&](std::string client_id) -> asio::awaitable<trackwire::http::Outcome> {
@@ -96,22 +95,22 @@ asio::awaitable<Result<std::string>> SoundCloud::try_resolve_transcoding(
     auto url = trackwire::http::with_query(transcoding.url, query);
     if (!url) {
       co_return std::unexpected(
-          trackwire::TransportError::request(fmt::format("invalid URL {}", transcoding.url)));
+          trackwire::request_failure(fmt::format("invalid URL {}", transcoding.url)));
     }
     trackwire::http::HeaderList headers;
-    if (token) headers.emplace_back("Authorization", "OAuth " + *token);
+    authorization_->add_to(*url, headers);
     auto sent = co_await session->send("GET", *url, std::move(headers));
     co_return sent;
   };
   auto response = co_await with_fresh_id(std::move(*id), send);
   if (!response) {
     co_return std::unexpected(
-        response.error().to_error(fmt::format("resolve transcoding ({})", protocol)));
+        response.error().wrap(fmt::format("resolve transcoding ({})", protocol)));
   }
   if (response->status < 200 || response->status > 299) {
     co_return std::unexpected(
-        trackwire::TransportError::status(response->status, response->reason)
-            .to_error(fmt::format("resolve transcoding ({}): http error", protocol)));
+        trackwire::status_failure(response->status, response->reason)
+            .wrap(fmt::format("resolve transcoding ({}): http error", protocol)));
   }
   auto stream_url = trackwire::parse_transcoding_response(text_of(*response));
   if (!stream_url)
@@ -126,8 +125,8 @@ asio::awaitable<Result<void>> SoundCloud::write_toggle(WriteKind kind, bool desi
 
   auto id = co_await client_id();
   if (!id) co_return std::unexpected(std::move(id.error()));
-  auto token = co_await oauth_token();
-  if (!token) co_return fail("no oauth token - sign in first");
+  if (!authorization_->signed_in())
+    co_return std::unexpected(Error("not signed in", ErrorKind::signed_out));
   std::string path;
   if (like) {
     auto user = co_await me_id();
@@ -139,7 +138,6 @@ asio::awaitable<Result<void>> SoundCloud::write_toggle(WriteKind kind, bool desi
   auto session = co_await http();
 
   const trackwire::http::HeaderList headers{
-      {"Authorization", "OAuth " + *token},
       {"Accept", "application/json, text/javascript, */*; q=0.01"},
       {"Accept-Language", "en-US,en;q=0.9"},
       {"sec-fetch-dest", "empty"},
@@ -153,7 +151,9 @@ asio::awaitable<Result<void>> SoundCloud::write_toggle(WriteKind kind, bool desi
     // change the request.
     const std::string url = fmt::format("{}/{}?client_id={}", hosts_.api_base, path,
                                         trackwire::http::form_encode(client_id));
-    auto sent_headers = headers;
+    trackwire::http::HeaderList sent_headers;
+    authorization_->add_to(url, sent_headers);
+    sent_headers.insert(sent_headers.end(), headers.begin(), headers.end());
     std::optional<std::string> body;
     if (desired) {
       sent_headers.emplace_back("Content-Type", "application/json");
@@ -164,12 +164,11 @@ asio::awaitable<Result<void>> SoundCloud::write_toggle(WriteKind kind, bool desi
     co_return sent;
   };
   auto response = co_await with_fresh_id(std::move(*id), send);
-  if (!response) co_return std::unexpected(Error("network", response.error().to_error()));
+  if (!response) co_return std::unexpected(Error("network", response.error()));
   if (response->status >= 200 && response->status <= 299) co_return Result<void>{};
-  const auto status = trackwire::TransportError::status(response->status, response->reason);
-  // "status code 404 Not Found" without its label. The service's answer goes
-  // to the log only: a person is shown the status, never a response body.
-  std::string status_text = status.text().substr(std::string_view("status code ").size());
+  // The service's answer goes to the log only: a person is shown the
+  // status, never a response body.
+  const std::string status_text = trackwire::status_text(response->status, response->reason);
   logger()->warn("{} track {} returned {}: {}", verb, track_id, status_text, text_of(*response));
   co_return std::unexpected(Error::http_status(
       fmt::format("{} track {} returned {}", verb, track_id, status_text), response->status));

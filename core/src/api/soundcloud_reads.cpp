@@ -38,8 +38,8 @@ struct Pager {
 
 }  // namespace
 
-asio::awaitable<trackwire::ClientResult<std::string>> SoundCloud::api_get(
-    std::string path, trackwire::StringMap query) {
+asio::awaitable<tolvena::Result<std::string>> SoundCloud::api_get(std::string path,
+                                                                  trackwire::StringMap query) {
   auto guard = co_await service_client_->lock.read();
   auto body = co_await get_with_fresh_id(service_client_->value, std::move(path), std::move(query));
   co_return body;
@@ -51,9 +51,9 @@ asio::awaitable<Result<std::uint64_t>> SoundCloud::me_id() {
     if (me_id_->value) co_return *me_id_->value;
   }
   auto body = co_await api_get("/me");
-  if (!body) co_return std::unexpected(body.error().to_error("get_me"));
+  if (!body) co_return std::unexpected(body.error().wrap("get_me"));
   auto user = trackwire::convert_result<trackwire::FullUser>(*body);
-  if (!user) co_return std::unexpected(user.error().to_error("get_me"));
+  if (!user) co_return std::unexpected(user.error().wrap("get_me"));
   auto guard = co_await me_id_->lock.write();
   me_id_->value = user->id;
   co_return user->id;
@@ -61,9 +61,9 @@ asio::awaitable<Result<std::uint64_t>> SoundCloud::me_id() {
 
 asio::awaitable<Result<MeInfo>> SoundCloud::get_me_info() {
   auto body = co_await api_get("/me");
-  if (!body) co_return std::unexpected(body.error().to_error("get_me"));
+  if (!body) co_return std::unexpected(body.error().wrap("get_me"));
   auto user = trackwire::convert_result<trackwire::FullUser>(*body);
-  if (!user) co_return std::unexpected(user.error().to_error("get_me"));
+  if (!user) co_return std::unexpected(user.error().wrap("get_me"));
   {
     auto guard = co_await me_id_->lock.write();
     me_id_->value = user->id;
@@ -187,7 +187,7 @@ asio::awaitable<Result<int>> page_through(Locked<trackwire::SoundCloudClient>& c
   for (;;) {
     if (!body) {
       co_return std::unexpected(
-          body.error().to_error(fmt::format(fmt::runtime(pager.page_error), page)));
+          body.error().wrap(fmt::format(fmt::runtime(pager.page_error), page)));
     }
     const std::string current = std::move(*body);
     // No head start where the cap may end paging: the count of requests
@@ -258,7 +258,7 @@ asio::awaitable<Result<std::vector<std::uint64_t>>> SoundCloud::reposted_track_i
 
 asio::awaitable<Result<Library>> SoundCloud::library() {
   auto body = co_await api_get("/me/library/all?limit=200");
-  if (!body) co_return std::unexpected(body.error().to_error("library"));
+  if (!body) co_return std::unexpected(body.error().wrap("library"));
   auto doc = trackwire::parse_json(*body);
   if (!doc)
     co_return std::unexpected(Error("parsing /me/library/all response", std::move(doc.error())));
@@ -314,7 +314,7 @@ asio::awaitable<Result<std::vector<Track>>> SoundCloud::system_playlist_tracks(s
 
 asio::awaitable<Result<std::vector<Track>>> SoundCloud::playlist_tracks(PlaylistSource source) {
   auto body = co_await api_get(source.path);
-  if (!body) co_return std::unexpected(body.error().to_error(source.read_failure));
+  if (!body) co_return std::unexpected(body.error().wrap(source.read_failure));
   auto doc = trackwire::parse_json(*body);
   if (!doc) co_return std::unexpected(Error(source.parse_failure, std::move(doc.error())));
   const auto order = playlist_track_ids(*doc);
@@ -344,10 +344,10 @@ asio::awaitable<Result<std::vector<Track>>> SoundCloud::playlist_tracks(Playlist
   co_return tracks;
 }
 
-asio::awaitable<trackwire::ClientResult<std::vector<trackwire::RawTrack>>>
-SoundCloud::get_tracks_page(const std::vector<std::uint64_t>& ids) {
+asio::awaitable<tolvena::Result<std::vector<trackwire::RawTrack>>> SoundCloud::get_tracks_page(
+    const std::vector<std::uint64_t>& ids) {
   if (ids.size() > kChunk) {
-    co_return std::unexpected(trackwire::ClientError::custom("Limit of 50 track_ids exceeded"));
+    co_return std::unexpected(trackwire::shape_failure("Limit of 50 track_ids exceeded"));
   }
   trackwire::StringMap query{{"ids", fmt::format("{}", fmt::join(ids, ","))}};
   auto body = co_await api_get("/tracks", std::move(query));
@@ -365,8 +365,8 @@ asio::awaitable<Result<std::vector<trackwire::RawTrack>>> SoundCloud::fetch_trac
         ids.begin() + static_cast<std::ptrdiff_t>(std::min(start + kChunk, ids.size())));
     auto page = co_await get_tracks_page(chunk);
     if (!page) {
-      co_return std::unexpected(page.error().to_error(
-          fmt::format("get_tracks chunk {}..{}", chunk.front(), chunk.back())));
+      co_return std::unexpected(
+          page.error().wrap(fmt::format("get_tracks chunk {}..{}", chunk.front(), chunk.back())));
     }
     for (auto& t : *page) out.push_back(std::move(t));
   }
@@ -389,25 +389,22 @@ asio::awaitable<Result<std::map<std::uint64_t, Track>>> SoundCloud::get_tracks_b
 asio::awaitable<Result<Track>> SoundCloud::get_track(std::uint64_t id) {
   auto body = co_await api_get(fmt::format("/tracks/{}", id));
   if (!body) {
-    const auto* transport = body.error().transport();
-    if (transport != nullptr && transport->status_code() == 404) {
-      co_return std::unexpected(trackwire::ClientError::of(trackwire::ClientError::Kind::invalid_id)
-                                    .to_error("get_track"));
-    }
-    co_return std::unexpected(body.error().to_error("get_track"));
+    if (body.error().status() == 404)
+      co_return std::unexpected(trackwire::invalid_id().wrap("get_track"));
+    co_return std::unexpected(body.error().wrap("get_track"));
   }
   auto raw = trackwire::convert_result<trackwire::RawTrack>(*body);
-  if (!raw) co_return std::unexpected(raw.error().to_error("get_track"));
+  if (!raw) co_return std::unexpected(raw.error().wrap("get_track"));
   co_return Track::from_raw(std::move(*raw));
 }
 
 asio::awaitable<Result<std::vector<Track>>> SoundCloud::related_tracks(std::uint64_t id) {
   trackwire::StringMap query{{"limit", "20"}};
   auto body = co_await api_get(fmt::format("/tracks/{}/related", id), std::move(query));
-  if (!body) co_return std::unexpected(body.error().to_error("related_tracks"));
+  if (!body) co_return std::unexpected(body.error().wrap("related_tracks"));
   // The same shape as a search's answer: a collection of full tracks.
   auto items = trackwire::convert_search_items(*body);
-  if (!items) co_return std::unexpected(items.error().to_error("related_tracks"));
+  if (!items) co_return std::unexpected(items.error().wrap("related_tracks"));
   std::vector<Track> tracks;
   for (auto& item : *items) {
     if (auto* raw = std::get_if<trackwire::RawTrack>(&item)) {
@@ -441,9 +438,9 @@ asio::awaitable<Result<SoundCloud::TrackPage>> SoundCloud::stream_page(
   // A next page's path carries its own query.
   if (next_path) query.clear();
   auto body = co_await api_get(next_path.value_or("/stream"), std::move(query));
-  if (!body) co_return std::unexpected(body.error().to_error("get_my_stream"));
+  if (!body) co_return std::unexpected(body.error().wrap("get_my_stream"));
   auto items = trackwire::convert_stream_items(*body);
-  if (!items) co_return std::unexpected(items.error().to_error("get_my_stream"));
+  if (!items) co_return std::unexpected(items.error().wrap("get_my_stream"));
   TrackPage page;
   page.tracks.reserve(items->size());
   for (auto& item : *items) {
@@ -458,9 +455,9 @@ asio::awaitable<Result<SoundCloud::TrackPage>> SoundCloud::search_page(
   trackwire::StringMap params{{"q", std::move(query)}, {"limit", "50"}, {"offset", "0"}};
   if (next_path) params.clear();  // a next page's path carries its own query
   auto body = co_await api_get(next_path.value_or("/search/tracks"), std::move(params));
-  if (!body) co_return std::unexpected(body.error().to_error("search_tracks"));
+  if (!body) co_return std::unexpected(body.error().wrap("search_tracks"));
   auto items = trackwire::convert_search_items(*body);
-  if (!items) co_return std::unexpected(items.error().to_error("search_tracks"));
+  if (!items) co_return std::unexpected(items.error().wrap("search_tracks"));
   TrackPage page;
   for (auto& item : *items) {
     if (auto* raw = std::get_if<trackwire::RawTrack>(&item))

@@ -29,10 +29,9 @@ asio::awaitable<Result<Manifest>> fetch_manifest(std::shared_ptr<trackwire::http
   // The site may move the manifest behind a redirect.
   request.follow_redirects = true;
   auto outcome = co_await engine->perform(std::move(request), nullptr);
-  if (!outcome) co_return std::unexpected(outcome.error().to_error());
+  if (!outcome) co_return std::unexpected(outcome.error());
   if (outcome->status < 200 || outcome->status > 299) {
-    co_return std::unexpected(
-        trackwire::TransportError::status(outcome->status, outcome->reason).to_error());
+    co_return std::unexpected(trackwire::status_failure(outcome->status, outcome->reason));
   }
   co_return parse_manifest(outcome->body);
 }

@@ -52,23 +52,27 @@ void AuthViewModel::dispatch(AuthCmd cmd) {
 
 void AuthViewModel::store(const AuthCmd& cmd) {
   if (const auto* save = std::get_if<auth_cmd::saveToken>(&cmd)) {
-    auth::save_token(save->token);
+    const Credentials& credentials = save->credentials;
+    auth::save_token(credentials.token);
     std::optional<UtcInstant> expiry;
-    if (save->expiresRfc3339) expiry = parse_rfc3339(*save->expiresRfc3339);
+    if (credentials.expiresRfc3339) expiry = parse_rfc3339(*credentials.expiresRfc3339);
     auth::save_expiry(expiry);
-    if (auto saved = auth::save_cookies(save->cookies); !saved) {
+    if (auto saved = auth::save_cookies(credentials.cookies); !saved) {
       logger()->warn("auth: save_cookies failed: {}", saved.error().chain());
     }
+    // The client takes the credentials as given, not as read back: a store
+    // that failed to keep them still leaves this run signed in.
+    core()->use_credentials(credentials);
     update([&](AuthState& s) {
       s.loaded = true;
       s.authed = true;
-      s.tokenExpiresRfc3339 = save->expiresRfc3339;  // as given, even when it did not parse
+      s.tokenExpiresRfc3339 = credentials.expiresRfc3339;  // as given, even when it did not parse
     });
   } else {
     auth::clear_token();
+    core()->use_credentials(std::nullopt);
     update([](AuthState& s) { s = AuthState{.loaded = true}; });
   }
-  core()->reload_credentials();
   publish();
 }
 

@@ -16,7 +16,7 @@ using trackwire::Transcoding;
 
 RawTrack raw_track(json::object t) {
   auto raw = trackwire::convert_result<RawTrack>(json::serialize(t));
-  EXPECT_TRUE(raw.has_value()) << raw.error().text();
+  EXPECT_TRUE(raw.has_value()) << raw.error().chain();
   return raw.value_or(RawTrack{});
 }
 
@@ -63,7 +63,7 @@ TEST(TrackTest, NoArtworkStaysAbsent) {
 
 TEST(TrackTest, StreamItemsYieldTheirTrackWithItsUploader) {
   auto items = trackwire::convert_stream_items(json::serialize(trackwire::samples::stream_page(8)));
-  ASSERT_TRUE(items.has_value()) << items.error().text();
+  ASSERT_TRUE(items.has_value()) << items.error().chain();
   // Types in the sample page: track, track, track-repost, track, playlist,
   // track, track-repost, playlist-repost.
   const bool yields[] = {true, true, true, true, false, true, true, false};
@@ -228,7 +228,7 @@ TEST(TrackInfoTest, CarriesTheTrackAndItsDisplayFields) {
 TEST(MeInfoTest, TakesNameAndAvatarOfTheSignedInUser) {
   auto me =
       trackwire::convert_result<trackwire::FullUser>(json::serialize(trackwire::samples::me(5)));
-  ASSERT_TRUE(me.has_value()) << me.error().text();
+  ASSERT_TRUE(me.has_value()) << me.error().chain();
   EXPECT_EQ(MeInfo::from_user(*me),
             (MeInfo{me->username, "https://i1.sndcdn.com/avatars-5-a1b2c3-large.jpg"}));
 }

@@ -178,6 +178,28 @@ void SilentNowPlaying::attach(std::shared_ptr<MediaCommandSink> sink) {
   if (!sink_) sink_ = std::move(sink);
 }
 
+void SilentNowPlaying::set_track(TrackInfo track) {
+  std::lock_guard lock(mutex_);
+  if (track_id_ != track.id) artwork_.reset();
+  track_id_ = track.id;
+}
+
+void SilentNowPlaying::set_artwork(std::optional<std::filesystem::path> file) {
+  std::lock_guard lock(mutex_);
+  artwork_ = std::move(file);
+}
+
+void SilentNowPlaying::clear_track() {
+  std::lock_guard lock(mutex_);
+  track_id_.reset();
+  artwork_.reset();
+}
+
+std::optional<std::filesystem::path> SilentNowPlaying::artwork() const {
+  std::lock_guard lock(mutex_);
+  return artwork_;
+}
+
 std::shared_ptr<RecordingPlayerBackend> last_player_backend() {
   std::lock_guard lock(g_last_mutex);
   return g_last_backend.lock();
@@ -199,9 +221,16 @@ int RecordingIdleInhibitor::changes() const {
   return changes_;
 }
 
-void SilentNotifications::show_track(const TrackInfo& track) {
+void SilentNotifications::show_track(const TrackInfo& track,
+                                     const std::optional<std::filesystem::path>& artwork) {
   std::lock_guard lock(mutex_);
   tracks_shown_.push_back(track.title);
+  artwork_shown_.push_back(artwork);
+}
+
+std::vector<std::optional<std::filesystem::path>> SilentNotifications::artwork_shown() const {
+  std::lock_guard lock(mutex_);
+  return artwork_shown_;
 }
 
 std::vector<std::string> SilentNotifications::tracks_shown() const {
@@ -210,11 +239,18 @@ std::vector<std::string> SilentNotifications::tracks_shown() const {
 }
 
 namespace {
+std::mutex g_now_playing_mutex;
+std::weak_ptr<SilentNowPlaying> g_last_now_playing;
 std::mutex g_notifications_mutex;
 std::weak_ptr<SilentNotifications> g_last_notifications;
 std::mutex g_inhibitor_mutex;
 std::weak_ptr<RecordingIdleInhibitor> g_last_inhibitor;
 }  // namespace
+
+std::shared_ptr<SilentNowPlaying> last_now_playing() {
+  std::lock_guard lock(g_now_playing_mutex);
+  return g_last_now_playing.lock();
+}
 
 std::shared_ptr<SilentNotifications> last_notifications() {
   std::lock_guard lock(g_notifications_mutex);
@@ -238,7 +274,10 @@ std::shared_ptr<PlayerBackend> make_player_backend() {
 }
 
 std::shared_ptr<NowPlayingBackend> make_now_playing() {
-  return std::make_shared<testing::SilentNowPlaying>();
+  auto now_playing = std::make_shared<testing::SilentNowPlaying>();
+  std::lock_guard lock(testing::g_now_playing_mutex);
+  testing::g_last_now_playing = now_playing;
+  return now_playing;
 }
 
 std::shared_ptr<KeychainBackend> make_keychain_backend() {

@@ -300,42 +300,43 @@ TEST_F(MprisTest, ChangesAreSignalled) {
   EXPECT_EQ(signals.values().size(), count);
 }
 
-TEST_F(MprisTest, ArtworkIsCachedAndOnlyTheCurrentOneShown) {
-  MediaServer server(media_dir(), 800ms);
+TEST_F(MprisTest, ArtworkIsTheFileItIsGivenUntilTheTrackChanges) {
   auto art_url = [&] {
     auto v = metadata("mpris:artUrl");
     return v ? std::string(g_variant_get_string(v.get(), nullptr)) : std::string();
   };
-  auto wait_for_art = [&](const std::function<bool(const std::string&)>& done) {
+  auto wait_for_art = [&](const std::string& wanted) {
     for (int i = 0; i < 100; ++i) {
-      if (done(art_url())) return true;
+      if (art_url() == wanted) return true;
       std::this_thread::sleep_for(50ms);
     }
     return false;
   };
+  const auto art = media_dir() / "art-t500x500.png";
+  const auto other = media_dir() / "other-t500x500.png";
 
-  // The slow image belongs to a track that was replaced before it arrived.
-  now_playing->set_track(track(1, server.url("slow/other-large.png")));
-  now_playing->set_track(track(2, server.url("art-large.png")));
-  ASSERT_TRUE(wait_for_art([](const std::string& u) { return !u.empty(); }));
-  const auto shown = art_url();
-  std::this_thread::sleep_for(1200ms);  // the slow load has finished by now
-  EXPECT_EQ(art_url(), shown);
-
-  const std::filesystem::path cache = std::string(std::getenv("XDG_CACHE_HOME")) + "/tolvena";
-  ASSERT_TRUE(shown.starts_with("file://" + cache.string())) << shown;
-  const std::filesystem::path file = shown.substr(7);
-  EXPECT_TRUE(std::filesystem::exists(file));
-  EXPECT_EQ(file.extension(), ".png");
-
-  // The same track keeps its image; a track without artwork shows none.
-  now_playing->set_track(track(2, server.url("art-large.png")));
-  EXPECT_EQ(art_url(), shown);
-  now_playing->set_track(track(3));
+  // Nothing to show it with before a track.
+  now_playing->set_artwork(art);
+  now_playing->set_track(track(1, "https://i1.sndcdn.com/artworks-1-large.jpg"));
   EXPECT_EQ(art_url(), "");
-  // Not an image: never shown.
-  now_playing->set_track(track(4, server.url("text-large.png")));
-  std::this_thread::sleep_for(500ms);
+
+  now_playing->set_artwork(art);
+  ASSERT_TRUE(wait_for_art("file://" + art.string()));
+  // The same track keeps its image until it is given another.
+  now_playing->set_track(track(1, "https://i1.sndcdn.com/artworks-1-large.jpg"));
+  EXPECT_EQ(art_url(), "file://" + art.string());
+  now_playing->set_artwork(other);
+  ASSERT_TRUE(wait_for_art("file://" + other.string()));
+  now_playing->set_artwork(std::nullopt);
+  ASSERT_TRUE(wait_for_art(""));
+  // Another track starts without the last one's image.
+  now_playing->set_artwork(art);
+  ASSERT_TRUE(wait_for_art("file://" + art.string()));
+  now_playing->set_track(track(2, "https://i1.sndcdn.com/artworks-1-large.jpg"));
+  EXPECT_EQ(art_url(), "");
+  now_playing->set_artwork(art);
+  ASSERT_TRUE(wait_for_art("file://" + art.string()));
+  now_playing->clear_track();
   EXPECT_EQ(art_url(), "");
 }
 

@@ -112,7 +112,6 @@ TEST(NotificationsTest, AServerOnTheBusShowsThem) {
 TEST(NotificationsTest, EachTrackReplacesTheLastWithItsArtwork) {
   BusClient client;
   NotificationServer server(client);
-  MediaServer media(media_dir());
   auto track = [&](std::uint64_t id, std::optional<std::string> art) {
     TrackInfo t;
     t.id = id;
@@ -123,22 +122,23 @@ TEST(NotificationsTest, EachTrackReplacesTheLastWithItsArtwork) {
   };
   auto notifications = make_notifications();
   notifications->show("Update", "Version 2", std::nullopt);  // not a track: left alone
-  notifications->show_track(track(1, media.url("art-large.png")));
-  notifications->show_track(track(2, std::nullopt));
-  ASSERT_TRUE(server.wait_for([](const auto& ns) { return ns.size() == 3; }, 3s));
+  const auto art = media_dir() / "art-t500x500.png";
+  notifications->show_track(track(1, "https://i1.sndcdn.com/artworks-1-large.jpg"), art);
+  // Artwork that could not be had: the notification goes without.
+  notifications->show_track(track(2, "https://i1.sndcdn.com/artworks-2-large.jpg"), std::nullopt);
+  notifications->show_track(track(3, std::nullopt), "/tmp/a cache/art.png");
+  ASSERT_TRUE(server.wait_for([](const auto& ns) { return ns.size() == 4; }, 3s));
   const auto shown = server.values();
   EXPECT_EQ(shown[1].summary, "Night Drive 1");
   EXPECT_EQ(shown[1].body, "Ana Ruiz");
   EXPECT_EQ(shown[1].replaces, 0u);
   EXPECT_TRUE(shown[1].transient);
-  // The large rendition, cached as a local file.
-  ASSERT_TRUE(shown[1].image.starts_with("file://")) << shown[1].image;
-  EXPECT_TRUE(std::filesystem::exists(shown[1].image.substr(7)));
-  EXPECT_EQ(std::filesystem::path(shown[1].image).extension(), ".png");
+  EXPECT_EQ(shown[1].image, "file://" + art.string());
   EXPECT_EQ(shown[2].summary, "Night Drive 2");
   EXPECT_EQ(shown[2].replaces, 42u);  // the first track's, not the update's (41)
   EXPECT_EQ(shown[2].image, "");
   EXPECT_EQ(shown[0].replaces, 0u);
+  EXPECT_EQ(shown[3].image, "file:///tmp/a%20cache/art.png");
 }
 
 }  // namespace

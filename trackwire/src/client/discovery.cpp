@@ -36,20 +36,20 @@ std::string client_id_in(std::string_view script) {
   return {};
 }
 
-boost::asio::awaitable<ClientResult<std::string>> generate_client_id_with(
+boost::asio::awaitable<tolvena::Result<std::string>> generate_client_id_with(
     http::BaseHttpClient& adapter, const Hosts& hosts, http::StringMap headers) {
   auto page = co_await adapter.get(hosts.web_origin, headers, {});
-  if (!page) co_return std::unexpected(ClientError::http(std::move(page.error())));
+  if (!page) co_return std::unexpected(std::move(page.error()).wrap("http error"));
   RE2 locator(locator_pattern(hosts.asset_origin));
   if (!locator.ok() || !id_extractor().ok()) {
-    co_return std::unexpected(ClientError::of(ClientError::Kind::client_id_generation_failed));
+    co_return std::unexpected(client_id_generation_failed());
   }
   for (const auto& url : bundle_urls(*page, hosts.asset_origin)) {
     auto script = co_await adapter.get(url, headers, {});
-    if (!script) co_return std::unexpected(ClientError::http(std::move(script.error())));
+    if (!script) co_return std::unexpected(std::move(script.error()).wrap("http error"));
     if (auto id = client_id_in(*script); !id.empty()) co_return id;
   }
-  co_return std::unexpected(ClientError::of(ClientError::Kind::client_id_generation_failed));
+  co_return std::unexpected(client_id_generation_failed());
 }
 
 }  // namespace trackwire

@@ -4,15 +4,42 @@
 
 namespace trackwire {
 
-TransportError TransportError::status(long code, std::string reason) {
-  if (reason.empty()) reason = reason_phrase(code);
-  return TransportError(Kind::status, std::move(reason), code, tolvena::ErrorKind::status);
+using tolvena::Error;
+using tolvena::ErrorKind;
+
+Error request_failure(std::string message, ErrorKind kind) {
+  return Error(fmt::format("request: {}", message), kind);
 }
 
-std::string TransportError::text() const {
-  if (kind_ == Kind::request) return fmt::format("request: {}", message_);
-  if (message_.empty()) return fmt::format("status code {}", status_);
-  return fmt::format("status code {} {}", status_, message_);
+std::string status_text(long status, std::string reason) {
+  if (reason.empty()) reason = reason_phrase(status);
+  if (reason.empty()) return fmt::format("{}", status);
+  return fmt::format("{} {}", status, reason);
+}
+
+Error status_failure(long status, std::string reason) {
+  return Error::http_status(fmt::format("status code {}", status_text(status, std::move(reason))),
+                            status);
+}
+
+Error json_failure(std::string message) {
+  return Error(fmt::format("json parse error: {}", message), ErrorKind::parse);
+}
+
+Error json_failure_at(std::string path, std::string message) {
+  return Error(fmt::format("json parse error at `{}`: {}", path, message), ErrorKind::parse);
+}
+
+Error shape_failure(std::string message) {
+  return Error(fmt::format("custom error: {}", message));
+}
+
+Error invalid_id() {
+  return Error::http_status("invalid id", 404);
+}
+
+Error client_id_generation_failed() {
+  return Error("client id generation failed", ErrorKind::parse);
 }
 
 std::string reason_phrase(long status) {
@@ -82,65 +109,6 @@ std::string reason_phrase(long status) {
     default:
       return {};
   }
-}
-
-namespace {
-
-std::string in_context(std::string_view context, std::string text) {
-  return context.empty() ? text : fmt::format("{}: {}", context, text);
-}
-
-}  // namespace
-
-tolvena::Error TransportError::to_error(std::string_view context) const {
-  using tolvena::ErrorKind;
-  auto message = in_context(context, text());
-  if (kind_ == Kind::status) return tolvena::Error::http_status(std::move(message), status_);
-  return tolvena::Error(std::move(message), failure_);
-}
-
-long ClientError::status() const {
-  if (kind_ == Kind::invalid_id) return 404;
-  return transport_ ? transport_->status_code() : 0;
-}
-
-tolvena::Error ClientError::to_error(std::string_view context) const {
-  if (kind_ == Kind::http && transport_)
-    return transport_->to_error(in_context(context, "http error"));
-  auto message = in_context(context, text());
-  switch (kind_) {
-    case Kind::http:
-      break;
-    case Kind::invalid_id:
-      return tolvena::Error::http_status(std::move(message), 404);
-    case Kind::json:
-    case Kind::json_at_path:
-      return tolvena::Error(std::move(message), tolvena::ErrorKind::parse);
-    case Kind::client_id_generation_failed:
-      // The service's web page no longer reads the way discovery expects.
-      return tolvena::Error(std::move(message), tolvena::ErrorKind::parse);
-    case Kind::custom:
-      break;
-  }
-  return tolvena::Error(std::move(message));
-}
-
-std::string ClientError::text() const {
-  switch (kind_) {
-    case Kind::client_id_generation_failed:
-      return "client id generation failed";
-    case Kind::invalid_id:
-      return "invalid id";
-    case Kind::http:
-      return fmt::format("http error: {}", transport_ ? transport_->text() : "");
-    case Kind::json:
-      return fmt::format("json parse error: {}", message_);
-    case Kind::json_at_path:
-      return fmt::format("json parse error at `{}`: {}", path_, message_);
-    case Kind::custom:
-      return fmt::format("custom error: {}", message_);
-  }
-  return "unknown error";
 }
 
 }  // namespace trackwire

@@ -91,15 +91,14 @@ std::string describe_request(std::string_view method, std::string_view url,
 CurlAdapter::CurlAdapter(std::shared_ptr<Engine> engine)
     : engine_(std::move(engine)), jar_(std::make_shared<CookieJar>()) {}
 
-asio::awaitable<std::expected<std::string, TransportError>> CurlAdapter::get(std::string url,
-                                                                             StringMap headers,
-                                                                             StringMap params) {
+asio::awaitable<tolvena::Result<std::string>> CurlAdapter::get(std::string url, StringMap headers,
+                                                               StringMap params) {
   if (auto delay = request_delay(std::getenv("TRACKWIRE_REQUEST_DELAY_MS"))) {
     co_await sleep_for(*delay);
   }
   auto full_url = with_query(url, params);
   if (!full_url) {
-    co_return std::unexpected(TransportError::request(fmt::format("invalid URL: {}", url)));
+    co_return std::unexpected(request_failure(fmt::format("invalid URL: {}", url)));
   }
   Request request;
   request.url = *full_url;
@@ -119,7 +118,7 @@ asio::awaitable<std::expected<std::string, TransportError>> CurlAdapter::get(std
     if (!outcome) co_return std::unexpected(outcome.error());
   }
   if (outcome->status < 200 || outcome->status > 299) {
-    co_return std::unexpected(TransportError::status(outcome->status, outcome->reason));
+    co_return std::unexpected(status_failure(outcome->status, outcome->reason));
   }
   co_return decode_body(outcome->body, outcome->header("Content-Type"));
 }

@@ -303,8 +303,7 @@ struct Engine::State {
       } else {
         message = t->error[0] != '\0' ? t->error : curl_easy_strerror(result);
       }
-      outcome =
-          std::unexpected(TransportError::request(std::move(message), failure_of(*t, result)));
+      outcome = std::unexpected(request_failure(std::move(message), failure_of(*t, result)));
     } else {
       long status = 0;
       curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);

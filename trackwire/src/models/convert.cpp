@@ -68,17 +68,17 @@ bool read_search_item(Reader& r, const boost::json::value& v, SearchItem& out) {
 
 // Reads every element of a page's "collection" with `read_one`.
 template <class T, class ReadOne>
-ClientResult<std::vector<T>> read_collection(std::string_view body, ReadOne read_one) {
+tolvena::Result<std::vector<T>> read_collection(std::string_view body, ReadOne read_one) {
   boost::json::monotonic_resource resource(first_block_size(body));
   auto doc = parse_body(body, &resource);
-  if (!doc) return std::unexpected(ClientError::json(syntax_message(body, doc.error())));
+  if (!doc) return std::unexpected(json_failure(syntax_message(body, doc.error())));
   const boost::json::object* root = doc->if_object();
   const boost::json::value* collection = root ? root->if_contains("collection") : nullptr;
   if (collection == nullptr)
-    return std::unexpected(ClientError::custom("No `collection` field in the JSON"));
+    return std::unexpected(shape_failure("No `collection` field in the JSON"));
   const boost::json::array* elements = collection->if_array();
   if (elements == nullptr)
-    return std::unexpected(ClientError::custom("The `collection` field is not an array"));
+    return std::unexpected(shape_failure("The `collection` field is not an array"));
 
   Reader r;
   Reader::Scope in_collection(r, "collection");
@@ -93,13 +93,13 @@ ClientResult<std::vector<T>> read_collection(std::string_view body, ReadOne read
 }
 
 template <class T>
-ClientResult<T> read_document(std::string_view body) {
+tolvena::Result<T> read_document(std::string_view body) {
   boost::json::monotonic_resource resource(first_block_size(body));
   auto doc = parse_body(body, &resource);
   if (!doc) {
     const SyntaxFailure& failure = doc.error();
-    return std::unexpected(ClientError::json_at_path(render_path(path_at(body, failure.offset)),
-                                                     syntax_message(body, failure)));
+    return std::unexpected(
+        json_failure_at(render_path(path_at(body, failure.offset)), syntax_message(body, failure)));
   }
   Reader r;
   T out;
@@ -111,39 +111,40 @@ ClientResult<T> read_document(std::string_view body) {
 }  // namespace detail
 
 template <>
-ClientResult<RawTrack> convert_result<RawTrack>(std::string_view body) {
+tolvena::Result<RawTrack> convert_result<RawTrack>(std::string_view body) {
   return detail::read_document<RawTrack>(body);
 }
 
 template <>
-ClientResult<std::vector<RawTrack>> convert_result<std::vector<RawTrack>>(std::string_view body) {
+tolvena::Result<std::vector<RawTrack>> convert_result<std::vector<RawTrack>>(
+    std::string_view body) {
   return detail::read_document<std::vector<RawTrack>>(body);
 }
 
 template <>
-ClientResult<FullUser> convert_result<FullUser>(std::string_view body) {
+tolvena::Result<FullUser> convert_result<FullUser>(std::string_view body) {
   return detail::read_document<FullUser>(body);
 }
 
 template <>
-ClientResult<User> convert_result<User>(std::string_view body) {
+tolvena::Result<User> convert_result<User>(std::string_view body) {
   return detail::read_document<User>(body);
 }
 
 template <>
-ClientResult<Playlist> convert_result<Playlist>(std::string_view body) {
+tolvena::Result<Playlist> convert_result<Playlist>(std::string_view body) {
   return detail::read_document<Playlist>(body);
 }
 
-ClientResult<std::vector<StreamItem>> convert_stream_items(std::string_view body) {
+tolvena::Result<std::vector<StreamItem>> convert_stream_items(std::string_view body) {
   return detail::read_collection<StreamItem>(body, detail::read_stream_item);
 }
 
-ClientResult<std::vector<SearchItem>> convert_search_items(std::string_view body) {
+tolvena::Result<std::vector<SearchItem>> convert_search_items(std::string_view body) {
   return detail::read_collection<SearchItem>(body, detail::read_search_item);
 }
 
-ClientResult<LikeItem> read_like_item(const boost::json::value& item) {
+tolvena::Result<LikeItem> read_like_item(const boost::json::value& item) {
   detail::Reader r;
   LikeItem out;
   bool ok = false;

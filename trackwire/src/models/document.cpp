@@ -51,8 +51,8 @@ std::string syntax_message(std::string_view body, const SyntaxFailure& failure) 
   return failure.message + tolvena::position_suffix(body, failure.offset);
 }
 
-ClientError read_error(ReadFailure failure, std::string_view body, std::string_view prefix) {
-  if (failure.shape) return ClientError::custom(std::move(failure.message));
+tolvena::Error read_error(ReadFailure failure, std::string_view body, std::string_view prefix) {
+  if (failure.shape) return shape_failure(std::move(failure.message));
   std::string message = std::move(failure.message);
   if (!body.empty()) {
     if (const auto end = value_end(body, failure.path))
@@ -67,7 +67,7 @@ ClientError read_error(ReadFailure failure, std::string_view body, std::string_v
     else
       path = std::string(prefix) + "." + path;
   }
-  return ClientError::json_at_path(std::move(path), std::move(message));
+  return json_failure_at(std::move(path), std::move(message));
 }
 
 }  // namespace trackwire::detail

@@ -31,10 +31,10 @@ std::size_t first_block_size(std::string_view body);
 // The parser's text followed by " at line L column C".
 std::string syntax_message(std::string_view body, const SyntaxFailure& failure);
 
-// A `json_at_path` error for a failed read; with the body at hand the message
+// A `json_failure_at` error for a failed read; with the body at hand the message
 // ends with the position of the failing value. `prefix` is the path of the
 // value that was read within its document, if it was not the root.
-ClientError read_error(ReadFailure failure, std::string_view body = {},
-                       std::string_view prefix = {});
+tolvena::Error read_error(ReadFailure failure, std::string_view body = {},
+                          std::string_view prefix = {});
 
 }  // namespace trackwire::detail

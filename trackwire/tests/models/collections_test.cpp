@@ -16,7 +16,7 @@ namespace json = boost::json;
 
 TEST(StreamItemsTest, ReadsEveryKindOfItemInOrder) {
   auto items = convert_stream_items(text(samples::stream_page(8)));
-  ASSERT_TRUE(items.has_value()) << items.error().text();
+  ASSERT_TRUE(items.has_value()) << items.error().chain();
   ASSERT_EQ(items->size(), 8u);
   const std::size_t kinds[] = {0, 0, 2, 0, 1, 0, 2, 3};  // variant index per item
   for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ((*items)[i].payload.index(), kinds[i]) << i;
@@ -61,7 +61,7 @@ TEST(StreamItemsTest, PageErrorsAreTheServiceClientsTexts) {
   for (const auto& row : rows) {
     auto items = convert_stream_items(row.body);
     ASSERT_FALSE(items.has_value()) << row.body;
-    EXPECT_EQ(items.error().text(), row.error) << row.body;
+    EXPECT_EQ(items.error().chain(), row.error) << row.body;
   }
   auto empty = convert_stream_items(R"({"collection": [], "next_href": null})");
   ASSERT_TRUE(empty.has_value());
@@ -77,20 +77,20 @@ TEST(StreamItemsTest, OneBadItemFailsThePageAtThatItem) {
   ASSERT_FALSE(items.has_value());
   const std::string track_text = text(collection[5].as_object()["track"]);
   const std::size_t track_end = body.find(track_text) + track_text.size() - 1;
-  EXPECT_EQ(items.error().text(),
+  EXPECT_EQ(items.error().chain(),
             "json parse error at `collection[5].track`: missing field `waveform_url`" +
                 testing::at_column_of(body, track_end));
 
   collection[5] = samples::stream_item("album-repost", 5);
   auto unknown = convert_stream_items(text(page));
   ASSERT_FALSE(unknown.has_value());
-  EXPECT_EQ(unknown.error().text(), "custom error: Unknown type: album-repost");
+  EXPECT_EQ(unknown.error().chain(), "custom error: Unknown type: album-repost");
 }
 
 TEST(PlaylistReaderTest, MixesFullTracksAndStubs) {
   // A 451-track playlist: 5 full tracks, 446 stubs.
   auto playlist = convert_result<Playlist>(text(samples::playlist(7, 5, 446)));
-  ASSERT_TRUE(playlist.has_value()) << playlist.error().text();
+  ASSERT_TRUE(playlist.has_value()) << playlist.error().chain();
   ASSERT_EQ(playlist->tracks->size(), 451u);
   EXPECT_EQ(std::get<RawTrack>((*playlist->tracks)[4]).id, 7004u);
   EXPECT_EQ(std::get<TrackStub>((*playlist->tracks)[5]), (TrackStub{7005, "track", "MONETIZE"}));
@@ -114,7 +114,7 @@ TEST(PlaylistReaderTest, MixesFullTracksAndStubs) {
     row.change(p["tracks"].as_array());
     auto read = convert_result<Playlist>(text(p));
     ASSERT_FALSE(read.has_value()) << row.error;
-    EXPECT_THAT(read.error().text(), StartsWith("json parse error " + row.error + " at line 1"));
+    EXPECT_THAT(read.error().chain(), StartsWith("json parse error " + row.error + " at line 1"));
   }
 }
 
@@ -128,7 +128,7 @@ TEST(SearchItemTest, ReadsByKind) {
     return text(page);
   };
   auto items = convert_search_items(page_of(results));
-  ASSERT_TRUE(items.has_value()) << items.error().text();
+  ASSERT_TRUE(items.has_value()) << items.error().chain();
   ASSERT_EQ(items->size(), 3u);
   const std::size_t kinds[] = {1, 0, 2};
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ((*items)[i].index(), kinds[i]) << i;
@@ -159,9 +159,9 @@ TEST(SearchItemTest, ReadsByKind) {
     auto failed = convert_search_items(page_of(std::move(collection)));
     ASSERT_FALSE(failed.has_value()) << row.error;
     if (row.error.starts_with("custom error")) {
-      EXPECT_EQ(failed.error().text(), row.error);
+      EXPECT_EQ(failed.error().chain(), row.error);
     } else {
-      EXPECT_THAT(failed.error().text(), StartsWith(row.error));
+      EXPECT_THAT(failed.error().chain(), StartsWith(row.error));
     }
   }
 }
@@ -169,24 +169,24 @@ TEST(SearchItemTest, ReadsByKind) {
 TEST(SearchItemTest, ReadsAWholePage) {
   json::object page{{"collection", {samples::track(1), samples::me(2)}}, {"total_results", 2}};
   auto items = convert_search_items(text(page));
-  ASSERT_TRUE(items.has_value()) << items.error().text();
+  ASSERT_TRUE(items.has_value()) << items.error().chain();
   EXPECT_EQ(items->size(), 2u);
   page["collection"].as_array().emplace_back(json::object{{"kind", "playlist"}, {"id", "x"}});
   auto failed = convert_search_items(text(page));
   ASSERT_FALSE(failed.has_value());
-  EXPECT_THAT(failed.error().text(),
+  EXPECT_THAT(failed.error().chain(),
               StartsWith("json parse error at `collection[2].id`: invalid type: string \"x\", "
                          "expected u64 at line 1 column "));
 }
 
 TEST(LikeItemTest, TellsTrackAndPlaylistLikesApart) {
   auto track = read_like_item(samples::track_like(11));
-  ASSERT_TRUE(track.has_value()) << track.error().text();
+  ASSERT_TRUE(track.has_value()) << track.error().chain();
   EXPECT_EQ(std::get<TrackLike>(*track).track.id, 11u);
   EXPECT_EQ(std::get<TrackLike>(*track).kind, "like");
 
   auto playlist = read_like_item(samples::playlist_like(12));  // compact: no tracks
-  ASSERT_TRUE(playlist.has_value()) << playlist.error().text();
+  ASSERT_TRUE(playlist.has_value()) << playlist.error().chain();
   EXPECT_EQ(std::get<PlaylistLike>(*playlist).playlist.id, 12u);
   EXPECT_FALSE(std::get<PlaylistLike>(*playlist).playlist.tracks.has_value());
 
@@ -208,7 +208,7 @@ TEST(LikeItemTest, TellsTrackAndPlaylistLikesApart) {
   for (const auto& row : rows) {
     auto item = read_like_item(row.item);
     ASSERT_FALSE(item.has_value()) << row.error;
-    EXPECT_EQ(item.error().text(), row.error);
+    EXPECT_EQ(item.error().chain(), row.error);
   }
 }
 

@@ -126,8 +126,8 @@ TEST(ConvertResultTest, SyntaxErrorsNameTheValueBeingRead) {
   for (const auto& row : rows) {
     auto track = convert_result<RawTrack>(row.body);
     ASSERT_FALSE(track.has_value()) << row.body;
-    EXPECT_EQ(track.error().kind(), ClientError::Kind::json_at_path);
-    EXPECT_EQ(track.error().text(), row.error) << row.body;
+    EXPECT_EQ(track.error().kind(), tolvena::ErrorKind::parse);
+    EXPECT_EQ(track.error().chain(), row.error) << row.body;
   }
 }
 

@@ -23,7 +23,7 @@ TEST(TrackReaderTest, ReadsAFullTrack) {
   const std::string title = "<b>Live</b>\t\"at\"\r\n\\ \u2116 \xE2\x80\x94 \xF0\x9F\x92\xBF";
   wire["title"] = title;
   auto track = convert_result<RawTrack>(text(wire));
-  ASSERT_TRUE(track.has_value()) << track.error().text();
+  ASSERT_TRUE(track.has_value()) << track.error().chain();
   EXPECT_EQ(track->id, 1982636567u);
   EXPECT_EQ(track->title, title);
   EXPECT_EQ(track->duration_ms, 215000 + 1982636567 % 60000);
@@ -139,7 +139,7 @@ TEST(TrackReaderTest, AcceptsWhatTheServiceSends) {
     json::object t = samples::track(42);
     row.change(t);
     auto track = convert_result<RawTrack>(text(t));
-    ASSERT_TRUE(track.has_value()) << row.what << ": " << track.error().text();
+    ASSERT_TRUE(track.has_value()) << row.what << ": " << track.error().chain();
   }
 }
 
@@ -200,8 +200,8 @@ TEST(TrackReaderTest, RejectsBrokenValuesWithTheirPath) {
     row.change(t);
     auto track = convert_result<RawTrack>(text(t));
     ASSERT_FALSE(track.has_value()) << row.error;
-    EXPECT_EQ(track.error().kind(), ClientError::Kind::json_at_path);
-    EXPECT_THAT(track.error().text(), StartsWith("json parse error " + row.error + " at line "));
+    EXPECT_EQ(track.error().kind(), tolvena::ErrorKind::parse);
+    EXPECT_THAT(track.error().chain(), StartsWith("json parse error " + row.error + " at line "));
   }
 }
 
@@ -211,9 +211,10 @@ TEST(TrackReaderTest, LongStringsAreCutInMessages) {
   auto track = convert_result<RawTrack>(text(t));
   ASSERT_FALSE(track.has_value());
   // 40 characters, and the cut does not split the two-byte "é".
-  EXPECT_THAT(track.error().text(), StartsWith("json parse error at `id`: invalid type: string \"" +
-                                               std::string(30, 'a') + "\xC3\xA9\xC3\xA9" +
-                                               std::string(8, 'b') + "\"..., expected u64"));
+  EXPECT_THAT(
+      track.error().chain(),
+      StartsWith("json parse error at `id`: invalid type: string \"" + std::string(30, 'a') +
+                 "\xC3\xA9\xC3\xA9" + std::string(8, 'b') + "\"..., expected u64"));
 }
 
 TEST(UserReaderTest, PositionsPointAtTheFailingValue) {
@@ -234,7 +235,7 @@ TEST(UserReaderTest, PositionsPointAtTheFailingValue) {
 })";
   auto user = convert_result<User>(body);
   ASSERT_FALSE(user.has_value());
-  EXPECT_EQ(user.error().text(),
+  EXPECT_EQ(user.error().chain(),
             "json parse error at `followers_count`: invalid type: string \"many\", expected i64 at "
             "line 12 column 27");
 
@@ -244,13 +245,13 @@ TEST(UserReaderTest, PositionsPointAtTheFailingValue) {
                   no_avatar.find("  \"city\"") - no_avatar.find("  \"avatar_url\""));
   auto missing = convert_result<User>(no_avatar);
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error().text(),
+  EXPECT_EQ(missing.error().chain(),
             "json parse error at `.`: missing field `avatar_url` at line 12 column 1");
 }
 
 TEST(UserReaderTest, ReadsTheSignedInUser) {
   auto me = convert_result<FullUser>(text(samples::me(900001)));
-  ASSERT_TRUE(me.has_value()) << me.error().text();
+  ASSERT_TRUE(me.has_value()) << me.error().chain();
   EXPECT_EQ(me->id, 900001u);
   EXPECT_EQ(me->avatar_url, "https://i1.sndcdn.com/avatars-900001-a1b2c3-large.jpg");
   EXPECT_EQ(me->reposts_count, std::nullopt);
@@ -261,7 +262,7 @@ TEST(UserReaderTest, ReadsTheSignedInUser) {
   broken["creator_subscriptions"] = "free";
   auto failed = convert_result<FullUser>(text(broken));
   ASSERT_FALSE(failed.has_value());
-  EXPECT_THAT(failed.error().text(),
+  EXPECT_THAT(failed.error().chain(),
               StartsWith("json parse error at `creator_subscriptions`: invalid type: string "
                          "\"free\", expected an array at line 1 column "));
 }
@@ -269,7 +270,7 @@ TEST(UserReaderTest, ReadsTheSignedInUser) {
 TEST(TracksByIdTest, ReadsABareArrayAndNamesTheFailingElement) {
   json::array tracks{samples::track(3), samples::track(1), samples::track(2)};
   auto read = convert_result<std::vector<RawTrack>>(text(tracks));
-  ASSERT_TRUE(read.has_value()) << read.error().text();
+  ASSERT_TRUE(read.has_value()) << read.error().chain();
   ASSERT_EQ(read->size(), 3u);
   EXPECT_EQ((*read)[0].id, 3u);  // the service's order, kept
   EXPECT_EQ((*read)[2].id, 2u);
@@ -282,8 +283,8 @@ TEST(TracksByIdTest, ReadsABareArrayAndNamesTheFailingElement) {
   const std::string user_text = text(tracks[1].as_object()["user"]);
   const std::size_t user_end =
       body.find(user_text, body.find(text(tracks[0])) + 1) + user_text.size() - 1;
-  EXPECT_EQ(failed.error().text(), "json parse error at `[1].user`: missing field `username`" +
-                                       testing::at_column_of(body, user_end));
+  EXPECT_EQ(failed.error().chain(), "json parse error at `[1].user`: missing field `username`" +
+                                        testing::at_column_of(body, user_end));
 
   auto empty = convert_result<std::vector<RawTrack>>("[]");
   ASSERT_TRUE(empty.has_value());
@@ -292,7 +293,7 @@ TEST(TracksByIdTest, ReadsABareArrayAndNamesTheFailingElement) {
   auto not_found = convert_result<std::vector<RawTrack>>("{}");  // a 404's body
   ASSERT_FALSE(not_found.has_value());
   EXPECT_EQ(
-      not_found.error().text(),
+      not_found.error().chain(),
       "json parse error at `.`: invalid type: an object, expected an array at line 1 column 2");
 }
 
@@ -304,8 +305,8 @@ TEST(TracksByIdTest, ATruncatedHugeBodyNamesWhereItStopped) {
   const std::string body = whole.substr(0, last + 12);
   auto failed = convert_result<std::vector<RawTrack>>(body);
   ASSERT_FALSE(failed.has_value());
-  EXPECT_EQ(failed.error().text(), "json parse error at `[1999].title`: incomplete JSON" +
-                                       testing::at_column_of(body, body.size()));
+  EXPECT_EQ(failed.error().chain(), "json parse error at `[1999].title`: incomplete JSON" +
+                                        testing::at_column_of(body, body.size()));
 }
 
 }  // namespace

@@ -2,11 +2,11 @@ import QtQuick
 import Tolvena
 import Tolvena.SignIn
 
-// The sheet's content: a capture becomes the auth bridge's saveToken and
+// The sheet's content: a capture becomes the auth bridge's signIn and
 // closes the sheet; "Close" and Escape only close it.
 LoginSheet {
-    onCaptured: (token, expires, cookies) => {
-        App.auth.saveToken(token, expires, cookies)
+    onCaptured: credentials => {
+        App.auth.signIn(credentials)
         App.showLogin = false
     }
     onCloseRequested: App.showLogin = false

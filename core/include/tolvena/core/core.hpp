@@ -1,9 +1,10 @@
 #pragma once
 // The root object of the core library: it owns the worker runtime and the HTTP
-// engine, installs logging, holds the slot for the one shared service client,
+// engine, holds the slot for the one shared service client,
 // and hands out the view models. The shell constructs exactly one and holds it
 // by shared pointer.
 
+#include <atomic>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/strand.hpp>
 #include <chrono>
@@ -14,10 +15,11 @@
 #include <vector>
 
 #include "tolvena/core/async_mutex.hpp"
-#include "tolvena/core/auth/auth_types.hpp"
 #include "tolvena/core/list_types.hpp"
 #include "tolvena/core/runtime.hpp"
+#include "tolvena/credentials.hpp"
 #include "tolvena/error.hpp"
+#include "trackwire/client/authorization.hpp"
 #include "trackwire/hosts.hpp"
 #include "trackwire/http/engine.hpp"
 
@@ -38,8 +40,8 @@ class PlaybackSession;
 
 class Core : public std::enable_shared_from_this<Core> {
  public:
-  // Installs logging (once per process) and starts two worker threads named
-  // "tolvena-core". Reads no credential and makes no request. The service's
+  // Starts two worker threads named "tolvena-core" (the program installs
+  // logging before, see `log::install`). Reads no credential and makes no request. The service's
   // origins are read from the environment here.
   static std::shared_ptr<Core> create();
   ~Core();
@@ -60,15 +62,17 @@ class Core : public std::enable_shared_from_this<Core> {
   const std::shared_ptr<trackwire::http::Engine>& engine() const { return engine_; }
   const trackwire::Hosts& hosts() const { return hosts_; }
 
-  // The shared service client, built on first need from the stored
-  // credentials; never null. Without a stored token the error's kind is
-  // `signed_out`; any other error means the client could not be built (it is
-  // logged; the slot stays empty, so the next call tries again).
+  // The shared service client, built on first need from the credentials in
+  // use (read from the store the first time); never null. Without a token
+  // the error's kind is `signed_out`; any other error means the client could
+  // not be built (it is logged; the slot stays empty, so the next call tries
+  // again).
   asio::awaitable<Result<std::shared_ptr<SoundCloud>>> api();
 
-  // Makes the client follow the stored credentials: drops it when the token
-  // is gone, updates it in place otherwise. Returns at once.
-  void reload_credentials();
+  // Signing in (credentials) or out (nothing): the token holder and the
+  // client follow in order, the client in place when it is built, dropped on
+  // sign-out. The caller keeps the store. Returns at once.
+  void use_credentials(std::optional<Credentials> credentials);
 
   // Each accessor makes a new, independent view model bound to this core.
   // The auth view model starts "signed out" and publishes what the
@@ -98,22 +102,32 @@ class Core : public std::enable_shared_from_this<Core> {
 
  private:
   Core();
-  struct StoredCredentials {
-    std::optional<std::string> token;
-    std::vector<CookieRecord> cookies;
-  };
   // Reads the credential store on a thread of its own: the Secret Service is
-  // D-Bus and may prompt, and the workers stay free meanwhile.
-  asio::awaitable<StoredCredentials> read_credentials(bool clear_expired);
-  static asio::awaitable<void> reload_task(std::shared_ptr<Core> self);
+  // D-Bus and may prompt, and the workers stay free meanwhile. An expired
+  // token is cleared first.
+  asio::awaitable<std::optional<Credentials>> read_credentials();
+  static asio::awaitable<void> use_task(std::shared_ptr<Core> self, std::uint64_t turn,
+                                        std::optional<Credentials> credentials);
 
   Runtime runtime_;
   Runtime keychain_runtime_;  // one thread for the credential store
   asio::strand<asio::any_io_executor> files_;
   std::shared_ptr<trackwire::http::Engine> engine_;
   trackwire::Hosts hosts_;
+  // The one holder of the token; every request to the API takes it from here.
+  std::shared_ptr<trackwire::Authorization> authorization_ =
+      std::make_shared<trackwire::Authorization>(hosts_.api_base);
   AsyncMutex api_mutex_;
-  std::shared_ptr<SoundCloud> api_;  // guarded by api_mutex_
+  // Guarded by api_mutex_: the client, and the sign-in cookies it is built
+  // with. Once credentials are in use (found in the store, or given), the
+  // store is not read again.
+  std::shared_ptr<SoundCloud> api_;
+  std::vector<CookieRecord> cookies_;
+  bool credentials_known_ = false;
+  // Sign-ins and sign-outs apply in the order they were asked for, whichever
+  // task gets the lock first.
+  std::atomic<std::uint64_t> credentials_asked_{0};
+  std::uint64_t credentials_applied_ = 0;  // guarded by api_mutex_
 };
 
 }  // namespace tolvena

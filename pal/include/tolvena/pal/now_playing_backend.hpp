@@ -2,8 +2,10 @@
 // The desktop's now-playing display and media keys.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "tolvena/pal/media_command.hpp"
 #include "tolvena/pal/sinks.hpp"
@@ -18,6 +20,9 @@ class NowPlayingBackend {
   virtual void attach(std::shared_ptr<MediaCommandSink> sink) = 0;
   // A different track (by id) resets the shown position, duration and artwork.
   virtual void set_track(TrackInfo track) = 0;
+  // The current track's artwork as a local image file; nothing shows none.
+  // The caller downloads it: the backend only shows it.
+  virtual void set_artwork(std::optional<std::filesystem::path> file) = 0;
   virtual void set_playing(bool playing) = 0;
   virtual void set_position_ms(std::uint64_t ms) = 0;
   virtual void set_duration_ms(std::uint64_t ms) = 0;

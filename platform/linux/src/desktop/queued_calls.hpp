@@ -1,9 +1,9 @@
 #pragma once
 // The desktop's D-Bus services (screen saver, logind, notifications) answer in
-// their own time, and a track notification first downloads its artwork. These
-// wrappers make the calls on one shared thread, in the order they were asked,
+// their own time. These wrappers make the calls on one shared thread, in the order they were asked,
 // so whoever calls (the window's thread) never waits on the bus.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,8 +57,9 @@ class QueuedNotifications final : public Notifications, QueuedCalls<Notification
             const std::optional<std::string>& icon) override {
     post([=](Notifications& inner) { inner.show(title, body, icon); });
   }
-  void show_track(const TrackInfo& track) override {
-    post([track](Notifications& inner) { inner.show_track(track); });
+  void show_track(const TrackInfo& track,
+                  const std::optional<std::filesystem::path>& artwork) override {
+    post([track, artwork](Notifications& inner) { inner.show_track(track, artwork); });
   }
 };
 

@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "glib/glib_types.hpp"
-#include "now_playing/artwork_cache.hpp"
 #include "tolvena/app_id.hpp"
 #include "tolvena/log.hpp"
 
@@ -53,22 +52,22 @@ void DesktopNotifications::show(const std::string& title, const std::string& bod
   }
 }
 
-void DesktopNotifications::show_track(const TrackInfo& track) {
+void DesktopNotifications::show_track(const TrackInfo& track,
+                                      const std::optional<std::filesystem::path>& artwork) {
   auto logger = log::get(kTarget);
   auto bus = server_bus();
   if (!bus) {
     logger->debug("(stub notification) {}: {}", track.title, track.artist);
     return;
   }
-  std::optional<std::filesystem::path> artwork;
-  if (auto url = track.artwork_hires()) {
-    if (auto dir = artwork_cache_dir()) artwork = fetch_artwork(*url, *dir);
-  }
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE_VARDICT);
   if (artwork) {
-    const std::string uri = "file://" + artwork->string();
-    g_variant_builder_add(&hints, "{sv}", "image-path", g_variant_new_string(uri.c_str()));
+    // A URI, escaped: a path may hold spaces or other bytes a URI may not.
+    if (gchar* uri = g_filename_to_uri(artwork->c_str(), nullptr, nullptr)) {
+      g_variant_builder_add(&hints, "{sv}", "image-path", g_variant_new_string(uri));
+      g_free(uri);
+    }
   }
   g_variant_builder_add(&hints, "{sv}", "category", g_variant_new_string("x-gnome.music"));
   // A track that was playing is no news later: kept out of the history.

@@ -8,10 +8,8 @@
 #include <cmath>
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include "glib/loop_thread.hpp"
-#include "now_playing/artwork_cache.hpp"
 #include "now_playing/mpris_properties.hpp"
 #include "tolvena/log.hpp"
 #include "tolvena/platform/glib_log.hpp"
@@ -44,6 +42,7 @@ class Mpris final : public MprisNowPlaying, public std::enable_shared_from_this<
 
   void attach(std::shared_ptr<MediaCommandSink> sink) override;
   void set_track(TrackInfo track) override;
+  void set_artwork(std::optional<std::filesystem::path> file) override;
   void set_playing(bool playing) override;
   void set_position_ms(std::uint64_t ms) override;
   void set_duration_ms(std::uint64_t ms) override;
@@ -61,8 +60,6 @@ class Mpris final : public MprisNowPlaying, public std::enable_shared_from_this<
   void announce_changes();
   void emit_seeked(std::uint64_t pos_ms);
   std::int64_t expected_position_ms(std::chrono::steady_clock::time_point now) const;
-  void load_artwork(const std::string& url);
-  void artwork_loaded(const std::string& url, const std::filesystem::path& file);
 
   void handle_method(const std::string& interface, const std::string& method, GVariant* parameters,
                      GDBusMethodInvocation* invocation);
@@ -75,13 +72,11 @@ class Mpris final : public MprisNowPlaying, public std::enable_shared_from_this<
   glib::NodeInfoPtr node_info_;
   std::vector<guint> registrations_;
   std::string bus_name_;
-  std::optional<std::filesystem::path> cache_dir_ = artwork_cache_dir();
 
   mutable std::mutex mutex_;  // guards the fields below
   std::shared_ptr<MediaCommandSink> sink_;
   std::function<void()> raise_;
   mpris::Shown shown_;
-  std::optional<std::string> artwork_url_;  // the artwork asked for last
   // Where playback should be at `position_at_`, for telling seeks from playback.
   std::int64_t expected_anchor_ms_ = 0;
   std::chrono::steady_clock::time_point position_at_;
@@ -377,11 +372,9 @@ std::string Mpris::bus_name() const {
 }
 
 void Mpris::set_track(TrackInfo track) {
-  std::optional<std::string> to_load;
   {
     std::lock_guard lock(mutex_);
     const bool same = shown_.track && shown_.track->id == track.id;
-    auto wanted = track.artwork_hires();
     shown_.track = std::move(track);
     if (!same) {
       shown_.position_ms = 0;
@@ -390,38 +383,16 @@ void Mpris::set_track(TrackInfo track) {
       expected_anchor_ms_ = 0;
       position_at_ = std::chrono::steady_clock::now();
     }
-    if (wanted != artwork_url_) {
-      artwork_url_ = wanted;
-      // A track without artwork shows none; a new URL keeps the old image until
-      // its own arrives.
-      if (!wanted) shown_.artwork_file.reset();
-      to_load = std::move(wanted);
-    }
   }
   publish();
-  if (to_load) load_artwork(*to_load);
 }
 
-void Mpris::load_artwork(const std::string& url) {
-  if (!cache_dir_) return;
-  std::weak_ptr<Mpris> weak = weak_from_this();
-  try {
-    std::thread([weak, url, dir = *cache_dir_] {
-      auto file = fetch_artwork(url, dir);
-      if (!file) return;
-      if (auto self = weak.lock()) self->artwork_loaded(url, *file);
-    }).detach();
-  } catch (const std::system_error& e) {
-    logger()->warn("artwork thread for {} not started: {}", url, e.what());
-  }
-}
-
-void Mpris::artwork_loaded(const std::string& url, const std::filesystem::path& file) {
+void Mpris::set_artwork(std::optional<std::filesystem::path> file) {
   {
     std::lock_guard lock(mutex_);
-    // A newer track or URL has taken over: this image is not wanted any more.
-    if (artwork_url_ != url) return;
-    shown_.artwork_file = file;
+    // Without a track there is nothing to show it with.
+    if (!shown_.track) return;
+    shown_.artwork_file = std::move(file);
   }
   publish();
 }
@@ -503,7 +474,6 @@ void Mpris::clear_track() {
     shown_.playing = false;
     expected_anchor_ms_ = 0;
     shown_.artwork_file.reset();
-    artwork_url_.reset();
   }
   publish();
 }

@@ -14,7 +14,7 @@
 namespace trackwire {
 
 // `headers` go with every request (a browser's user agent, say).
-boost::asio::awaitable<ClientResult<std::string>> generate_client_id_with(
+boost::asio::awaitable<tolvena::Result<std::string>> generate_client_id_with(
     http::BaseHttpClient& adapter, const Hosts& hosts, http::StringMap headers = {});
 
 // The script bundle URLs on the asset origin that `page` references, in page order.

@@ -16,8 +16,9 @@ class BaseHttpClient {
  public:
   virtual ~BaseHttpClient() = default;
   // The decoded body of a 2xx answer, or the transport or status failure.
-  virtual boost::asio::awaitable<std::expected<std::string, TransportError>> get(
-      std::string url, StringMap headers, StringMap params) = 0;
+  virtual boost::asio::awaitable<tolvena::Result<std::string>> get(std::string url,
+                                                                   StringMap headers,
+                                                                   StringMap params) = 0;
 };
 
 }  // namespace trackwire::http

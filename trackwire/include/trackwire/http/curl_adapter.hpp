@@ -20,9 +20,8 @@ class CurlAdapter : public BaseHttpClient {
 
   explicit CurlAdapter(std::shared_ptr<Engine> engine);
 
-  asio::awaitable<std::expected<std::string, TransportError>> get(std::string url,
-                                                                  StringMap headers,
-                                                                  StringMap params) override;
+  asio::awaitable<tolvena::Result<std::string>> get(std::string url, StringMap headers,
+                                                    StringMap params) override;
 
   const std::shared_ptr<CookieJar>& cookies() const { return jar_; }
 

@@ -24,7 +24,7 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   // Sends `request` with the cookies of `jar` (none when null). Transport
-  // failures (connection, TLS, timeout, body) become `TransportError::request`;
+  // failures (connection, TLS, timeout, body) become `request_failure`s;
   // any status, 2xx or not, is a response.
   asio::awaitable<Outcome> perform(Request request, std::shared_ptr<CookieJar> jar);
 

@@ -36,6 +36,6 @@ struct Response {
   std::string header(std::string_view name) const;
 };
 
-using Outcome = std::expected<Response, TransportError>;
+using Outcome = std::expected<Response, tolvena::Error>;
 
 }  // namespace trackwire::http

@@ -19,32 +19,32 @@
 namespace trackwire {
 
 // Reads a whole body as one record. Any failure, syntax errors included, is a
-// `json_at_path` error. Available for `RawTrack`, `std::vector<RawTrack>` (the
+// `json_failure_at` error. Available for `RawTrack`, `std::vector<RawTrack>` (the
 // "/tracks?ids=" answer), `FullUser` ("/me"), `User` and `Playlist`.
 template <class T>
-ClientResult<T> convert_result(std::string_view body) = delete;
+tolvena::Result<T> convert_result(std::string_view body) = delete;
 
 template <>
-ClientResult<RawTrack> convert_result<RawTrack>(std::string_view body);
+tolvena::Result<RawTrack> convert_result<RawTrack>(std::string_view body);
 template <>
-ClientResult<std::vector<RawTrack>> convert_result<std::vector<RawTrack>>(std::string_view body);
+tolvena::Result<std::vector<RawTrack>> convert_result<std::vector<RawTrack>>(std::string_view body);
 template <>
-ClientResult<FullUser> convert_result<FullUser>(std::string_view body);
+tolvena::Result<FullUser> convert_result<FullUser>(std::string_view body);
 template <>
-ClientResult<User> convert_result<User>(std::string_view body);
+tolvena::Result<User> convert_result<User>(std::string_view body);
 template <>
-ClientResult<Playlist> convert_result<Playlist>(std::string_view body);
+tolvena::Result<Playlist> convert_result<Playlist>(std::string_view body);
 
 // Reads a "/stream" page, {"collection": [...]}. All or nothing: the first
 // element that does not read fails the page.
-ClientResult<std::vector<StreamItem>> convert_stream_items(std::string_view body);
+tolvena::Result<std::vector<StreamItem>> convert_stream_items(std::string_view body);
 
 // Reads a whole search page the same way as `convert_stream_items`.
-ClientResult<std::vector<SearchItem>> convert_search_items(std::string_view body);
+tolvena::Result<std::vector<SearchItem>> convert_search_items(std::string_view body);
 
 // Reads one element of a likes page: a track like when it has a "track"
 // member, otherwise a playlist like when it has a "playlist" member.
-ClientResult<LikeItem> read_like_item(const boost::json::value& item);
+tolvena::Result<LikeItem> read_like_item(const boost::json::value& item);
 
 // "track"."id" of a reposts element, when that is a non-negative integer.
 std::optional<std::uint64_t> repost_track_id(const boost::json::value& item);

@@ -17,8 +17,9 @@
 
 #include "tolvena/core/api/service_types.hpp"
 #include "tolvena/core/async_rw_lock.hpp"
-#include "tolvena/core/auth/auth_types.hpp"
+#include "tolvena/credentials.hpp"
 #include "tolvena/error.hpp"
+#include "trackwire/client/authorization.hpp"
 #include "trackwire/client/soundcloud_client.hpp"
 #include "trackwire/hosts.hpp"
 #include "trackwire/http/browser_session.hpp"
@@ -31,16 +32,18 @@ namespace asio = boost::asio;
 class SoundCloud {
  public:
   // Builds the request layer (discovering its client id over the network)
-  // and the browser session. Fails with "constructing trackwire client: {}".
+  // and the browser session. Every request to the API carries the token
+  // `authorization` holds at the time. Fails with "constructing trackwire
+  // client: {}".
   static asio::awaitable<Result<std::shared_ptr<SoundCloud>>> create(
-      std::shared_ptr<trackwire::http::Engine> engine, trackwire::Hosts hosts, std::string token,
+      std::shared_ptr<trackwire::http::Engine> engine, trackwire::Hosts hosts,
+      std::shared_ptr<const trackwire::Authorization> authorization,
       std::vector<CookieRecord> cookies);
 
-  // Installs a new token in the request layer and the token slot; forgets the
-  // cached user id. Waits for running request-layer calls to finish.
-  asio::awaitable<void> set_oauth_token(std::string token);
-  // Swaps in a fresh browser session; requests under way keep the old one.
-  asio::awaitable<void> set_cookies(std::vector<CookieRecord> cookies);
+  // After a new sign-in (the holder has the new token): forgets the cached
+  // user id and swaps in a browser session with `cookies`; requests under
+  // way keep the old one.
+  asio::awaitable<void> follow_sign_in(std::vector<CookieRecord> cookies);
 
   // The public client id every call carries, discovered when the client is
   // built and cached; a failure ("generate_client_id: {}") is not cached. One
@@ -105,16 +108,15 @@ class SoundCloud {
   // Likes or reposts (desired true) or undoes it (false).
   asio::awaitable<Result<void>> write_toggle(WriteKind kind, bool desired, std::uint64_t track_id);
 
-  // Copies of the current token and browser session.
-  asio::awaitable<std::optional<std::string>> oauth_token();
+  // A copy of the current browser session.
   asio::awaitable<std::shared_ptr<trackwire::http::BrowserSession>> http();
 
   const trackwire::Hosts& hosts() const { return hosts_; }
 
  private:
   // One page of the request layer under a read lock on it.
-  asio::awaitable<trackwire::ClientResult<std::string>> api_get(std::string path,
-                                                                trackwire::StringMap query = {});
+  asio::awaitable<tolvena::Result<std::string>> api_get(std::string path,
+                                                        trackwire::StringMap query = {});
   // `send(id)` with `id`, the client id in use. The service retires its
   // public id whenever its site is deployed and refuses the old one with
   // 401: a 401 makes one shared discovery, and when it finds a new id the
@@ -123,7 +125,7 @@ class SoundCloud {
   template <class Send>
   auto with_fresh_id(std::string id, Send send) -> decltype(send(std::string{}));
   // One GET through `client` with the current client id, as `with_fresh_id`.
-  asio::awaitable<trackwire::ClientResult<std::string>> get_with_fresh_id(
+  asio::awaitable<tolvena::Result<std::string>> get_with_fresh_id(
       const trackwire::SoundCloudClient& client, std::string path, trackwire::StringMap query);
   // `get_with_fresh_id` without a query, as the pager calls it.
   auto fresh_get() {
@@ -145,15 +147,17 @@ class SoundCloud {
   };
   asio::awaitable<Result<std::vector<Track>>> playlist_tracks(PlaylistSource source);
   // "/tracks" for at most 50 ids.
-  asio::awaitable<trackwire::ClientResult<std::vector<trackwire::RawTrack>>> get_tracks_page(
+  asio::awaitable<tolvena::Result<std::vector<trackwire::RawTrack>>> get_tracks_page(
       const std::vector<std::uint64_t>& ids);
 
   SoundCloud(std::shared_ptr<trackwire::http::Engine> engine, trackwire::Hosts hosts,
-             trackwire::SoundCloudClient client, std::string token,
+             std::shared_ptr<const trackwire::Authorization> authorization,
+             trackwire::SoundCloudClient client,
              std::shared_ptr<trackwire::http::BrowserSession> http);
 
   std::shared_ptr<trackwire::http::Engine> engine_;
   trackwire::Hosts hosts_;
+  std::shared_ptr<const trackwire::Authorization> authorization_;
   std::shared_ptr<Locked<trackwire::SoundCloudClient>> service_client_;
   std::shared_ptr<Locked<std::optional<std::uint64_t>>> me_id_;
   // The discovered id, and the outcome of the discovery that ran last.
@@ -163,7 +167,6 @@ class SoundCloud {
     std::optional<Error> last_failure;
   };
   std::shared_ptr<Locked<ClientIdSlot>> client_id_;
-  std::shared_ptr<Locked<std::optional<std::string>>> oauth_token_;
   std::shared_ptr<Locked<std::shared_ptr<trackwire::http::BrowserSession>>> http_;
 };
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tolvena/core/auth/auth_types.hpp"
+#include "tolvena/credentials.hpp"
 #include "tolvena/error.hpp"
 
 namespace tolvena {

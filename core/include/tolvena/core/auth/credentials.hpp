@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tolvena/core/auth/auth_types.hpp"
 #include "tolvena/core/auth/rfc3339.hpp"
+#include "tolvena/credentials.hpp"
 #include "tolvena/error.hpp"
 
 namespace tolvena::auth {

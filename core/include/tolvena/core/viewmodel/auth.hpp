@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "tolvena/core/auth/auth_types.hpp"
 #include "tolvena/core/view_model.hpp"
+#include "tolvena/credentials.hpp"
 
 namespace tolvena {
 
@@ -29,10 +29,9 @@ struct AuthState {
 };
 
 namespace auth_cmd {
+// Signing in: the credentials go to the store and into use together.
 struct saveToken {
-  std::string token;
-  std::optional<std::string> expiresRfc3339;
-  std::vector<CookieRecord> cookies;
+  Credentials credentials;
 };
 struct clearToken {};
 struct refreshMe {};

@@ -18,7 +18,8 @@ class DesktopNotifications : public Notifications {
 
   void show(const std::string& title, const std::string& body,
             const std::optional<std::string>& icon) override;
-  void show_track(const TrackInfo& track) override;
+  void show_track(const TrackInfo& track,
+                  const std::optional<std::filesystem::path>& artwork) override;
 
  private:
   std::mutex mutex_;

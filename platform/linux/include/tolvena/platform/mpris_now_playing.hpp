@@ -2,7 +2,7 @@
 // The now-playing backend on MPRIS 2: publishes `org.mpris.MediaPlayer2.tolvena`
 // on the session bus (title, artist, length, artwork, status, position) and turns
 // the desktop's media controls into `MediaCommand`s. D-Bus calls are served on a
-// GLib loop thread of its own; artwork loads on short-lived background threads.
+// GLib loop thread of its own. The artwork is a local file it is given.
 
 #include <functional>
 #include <memory>

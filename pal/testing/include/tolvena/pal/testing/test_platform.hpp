@@ -1,11 +1,13 @@
 #pragma once
 // An in-memory platform for the core's tests: a player backend that records
 // every call, a process-wide in-memory secret store, and silent now-playing and
-// notifications. Linking this library defines the four platform factories.
+// notifications that keep what they were asked to show. Linking this library
+// defines the platform factories.
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -78,22 +80,31 @@ class InMemoryKeychain : public KeychainBackend {
   static std::size_t waiting();
 };
 
+// Shows nothing; keeps the artwork it was told to show last.
 class SilentNowPlaying : public NowPlayingBackend {
  public:
   void attach(std::shared_ptr<MediaCommandSink> sink) override;
-  void set_track(TrackInfo) override {}
+  void set_track(TrackInfo track) override;
+  void set_artwork(std::optional<std::filesystem::path> file) override;
   void set_playing(bool) override {}
   void set_position_ms(std::uint64_t) override {}
   void set_duration_ms(std::uint64_t) override {}
   void set_volume(double) override {}
   void set_modes(bool, LoopStatus) override {}
   void set_queue_moves(bool, bool) override {}
-  void clear_track() override {}
+  void clear_track() override;
+  // The artwork shown now: set_track of another track and clear_track drop it.
+  std::optional<std::filesystem::path> artwork() const;
 
  private:
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::shared_ptr<MediaCommandSink> sink_;
+  std::optional<std::uint64_t> track_id_;
+  std::optional<std::filesystem::path> artwork_;
 };
+
+// The now-playing backend most recently made by `make_now_playing`.
+std::shared_ptr<SilentNowPlaying> last_now_playing();
 
 // Keeps what it was told last and how often the held state changed.
 class RecordingIdleInhibitor : public IdleInhibitor {
@@ -111,16 +122,20 @@ class RecordingIdleInhibitor : public IdleInhibitor {
 // The inhibitor most recently made by `make_idle_inhibitor`.
 std::shared_ptr<RecordingIdleInhibitor> last_idle_inhibitor();
 
-// Shows nothing; keeps the titles of the tracks it was asked to show.
+// Shows nothing; keeps the titles of the tracks it was asked to show and the
+// artwork each came with.
 class SilentNotifications : public Notifications {
  public:
   void show(const std::string&, const std::string&, const std::optional<std::string>&) override {}
-  void show_track(const TrackInfo& track) override;
+  void show_track(const TrackInfo& track,
+                  const std::optional<std::filesystem::path>& artwork) override;
   std::vector<std::string> tracks_shown() const;
+  std::vector<std::optional<std::filesystem::path>> artwork_shown() const;
 
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> tracks_shown_;
+  std::vector<std::optional<std::filesystem::path>> artwork_shown_;
 };
 
 // The notifications most recently made by `make_notifications`.

@@ -1,0 +1,138 @@
+#include "artwork_files.hpp"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+namespace tolvena::artwork {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kExtensions[] = {".jpg", ".png", ".gif", ".webp"};
+
+// 64-bit FNV-1a: a file name for a URL that stays the same across runs.
+std::uint64_t fnv1a(std::string_view text) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 0x100000001b3ULL;
+  }
+  return hash;
+}
+
+std::string stem_of(const std::string& url) {
+  return fmt::format("{:016x}", fnv1a(url));
+}
+
+bool is_temporary(const fs::path& path) {
+  return path.extension() == ".tmp";
+}
+
+}  // namespace
+
+std::optional<std::string> image_extension(std::string_view data) {
+  auto starts = [&](std::string_view magic, std::size_t at = 0) {
+    return data.size() >= at + magic.size() && data.substr(at, magic.size()) == magic;
+  };
+  if (starts("\xFF\xD8\xFF")) return ".jpg";
+  if (starts("\x89PNG\r\n\x1A\n")) return ".png";
+  if (starts("GIF87a") || starts("GIF89a")) return ".gif";
+  if (starts("RIFF") && starts("WEBP", 8)) return ".webp";
+  return std::nullopt;
+}
+
+ArtworkFiles::ArtworkFiles(fs::path dir, std::uintmax_t cap_bytes)
+    : dir_(std::move(dir)), cap_bytes_(cap_bytes) {}
+
+std::optional<fs::path> ArtworkFiles::find(const std::string& url) {
+  if (!dir_.is_absolute()) return std::nullopt;
+  const auto stem = stem_of(url);
+  std::lock_guard lock(mutex_);
+  std::error_code ec;
+  for (const char* ext : kExtensions) {
+    auto kept = dir_ / (stem + ext);
+    if (!fs::is_regular_file(kept, ec)) continue;
+    // Used now: pruning takes the files used longest ago.
+    fs::last_write_time(kept, fs::file_time_type::clock::now(), ec);
+    return kept;
+  }
+  return std::nullopt;
+}
+
+Result<fs::path> ArtworkFiles::put(const std::string& url, std::string_view image) {
+  auto ext = image_extension(image);
+  if (!ext) return std::unexpected(Error("not an image", ErrorKind::parse));
+  // Never a file relative to wherever the program was started.
+  if (!dir_.is_absolute()) return fail("no folder to keep pictures in");
+  const auto stem = stem_of(url);
+  const auto path = dir_ / (stem + *ext);
+  // Each write has a temporary file of its own (another process may write
+  // the same URL), and the rename makes the file appear whole.
+  static std::atomic<std::uint64_t> writes{0};
+  const auto tmp = dir_ / fmt::format("{}.{}.{}.tmp", stem, ::getpid(), writes++);
+  std::lock_guard lock(mutex_);
+  std::error_code ec;
+  fs::create_directories(dir_, ec);
+  if (ec) return fail("cannot make {}: {}", dir_.string(), ec.message());
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out.write(image.data(), static_cast<std::streamsize>(image.size()));
+    out.close();
+    if (!out) {
+      fs::remove(tmp, ec);
+      return fail("cannot write {}", tmp.string());
+    }
+  }
+  fs::rename(tmp, path, ec);
+  if (ec) {
+    const auto message = ec.message();
+    fs::remove(tmp, ec);
+    return fail("cannot keep {}: {}", path.string(), message);
+  }
+  if (!held_bytes_) {
+    prune(path);  // counts what earlier runs left
+  } else {
+    *held_bytes_ += image.size();
+    if (*held_bytes_ > cap_bytes_) prune(path);
+  }
+  return path;
+}
+
+void ArtworkFiles::prune(const fs::path& keep) {
+  struct Entry {
+    fs::path path;
+    std::uintmax_t size;
+    fs::file_time_type used;
+  };
+  std::vector<Entry> entries;
+  std::uintmax_t total = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir_, ec)) {
+    // Another download's file, still being written, is left alone.
+    if (!e.is_regular_file(ec) || is_temporary(e.path())) continue;
+    const auto size = e.file_size(ec);
+    if (ec) continue;
+    const auto used = e.last_write_time(ec);
+    if (ec) continue;
+    entries.push_back({e.path(), size, used});
+    total += size;
+  }
+  if (total > cap_bytes_) {
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.used < b.used; });
+    for (const auto& e : entries) {
+      if (total <= cap_bytes_) break;
+      if (e.path == keep) continue;
+      if (fs::remove(e.path, ec)) total -= e.size;
+    }
+  }
+  held_bytes_ = total;
+}
+
+}  // namespace tolvena::artwork
