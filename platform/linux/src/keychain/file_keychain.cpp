@@ -1,7 +1,6 @@
 #include "tolvena/platform/file_keychain.hpp"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "tolvena/environment.hpp"
 #include "tolvena/log.hpp"
 #include "tolvena/platform/secret_store.hpp"
 
@@ -91,15 +91,7 @@ FileKeychain::FileKeychain() : dir_(default_directory()) {}
 FileKeychain::FileKeychain(std::optional<fs::path> dir) : dir_(std::move(dir)) {}
 
 std::optional<fs::path> FileKeychain::default_directory() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg != nullptr && xdg[0] == '/') return fs::path(xdg) / "tolvena";
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || home[0] != '/') {
-    const passwd* entry = ::getpwuid(::getuid());
-    home = entry != nullptr ? entry->pw_dir : nullptr;
-  }
-  if (home == nullptr || home[0] != '/') return std::nullopt;
-  return fs::path(home) / ".local" / "share" / "tolvena";
+  return Environment::read().data_dir;
 }
 
 std::string FileKeychain::entry_name(const std::string& service, const std::string& account) {
