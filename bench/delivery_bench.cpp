@@ -45,7 +45,7 @@ class Counting : public PlaybackObserver {
 
 // A session holding 10,000 tracks, its player on the recording backend.
 struct Session {
-  std::shared_ptr<Core> core = Core::create();
+  std::shared_ptr<Core> core = Core::create({});
   std::shared_ptr<testing::RecordingPlayerBackend> backend =
       std::make_shared<testing::RecordingPlayerBackend>();
   std::shared_ptr<PlaybackSession> session = core->playback_session(backend);

@@ -162,7 +162,7 @@ std::pair<TrackList, TrackList> two_lists() {
 void BM_KeyedDelivery(benchmark::State& state) {
   const bool shown = state.range(0) != 0;
   auto [base, grown] = two_lists();
-  auto core = Core::create();
+  auto core = Core::create({});
   auto vm = std::make_shared<FeedViewModel>(core);
   TrackFlags flags;
   ViewModelListBridge<FeedViewModel> bridge(&flags, vm, nullptr);
@@ -185,7 +185,7 @@ BENCHMARK(BM_KeyedDelivery)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(bench
 void BM_ResetDelivery(benchmark::State& state) {
   const bool shown = state.range(0) != 0;
   auto [base, grown] = two_lists();
-  auto core = Core::create();
+  auto core = Core::create({});
   auto vm = std::make_shared<FeedViewModel>(core);
   ResetModel model;
   QObject context;

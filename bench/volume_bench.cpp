@@ -31,18 +31,18 @@ using Clock = std::chrono::steady_clock;
 constexpr int kChanges = 100;
 constexpr auto kDrag = std::chrono::seconds(1);
 
-// A private config directory for the run, so the benchmark never touches the
+// A private config folder for the run, so the benchmark never touches the
 // user's settings.
-const std::filesystem::path& config_home() {
-  static const std::filesystem::path dir = [] {
+const persistence::Store& config_files() {
+  static const persistence::Store files = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "tolvena-volume-XXXXXX");
     const char* made = mkdtemp(pattern.data());
     if (made == nullptr) std::abort();
-    setenv("XDG_CONFIG_HOME", made, 1);
-    std::filesystem::create_directories(std::filesystem::path(made) / "tolvena");
-    return std::filesystem::path(made);
+    const auto dir = std::filesystem::path(made) / "tolvena";
+    std::filesystem::create_directories(dir);
+    return persistence::Store(dir);
   }();
-  return dir;
+  return files;
 }
 
 // Forwards the backend's events to the view model and keeps the longest
@@ -73,7 +73,7 @@ class TimingSink : public PlayerEventSink {
 class SettingsWrites {
  public:
   SettingsWrites() : fd_(inotify_init1(IN_NONBLOCK)) {
-    inotify_add_watch(fd_, (config_home() / "tolvena").c_str(), IN_MOVED_TO);
+    inotify_add_watch(fd_, config_files().dir()->c_str(), IN_MOVED_TO);
   }
   ~SettingsWrites() { close(fd_); }
   std::size_t drain() {
@@ -95,8 +95,9 @@ class SettingsWrites {
 };
 
 void BM_VolumeDrag(benchmark::State& state) {
-  config_home();
-  auto core = Core::create();
+  Environment env;
+  env.config_dir = config_files().dir();
+  auto core = Core::create(env);
   auto backend = platform::GStreamerBackend::create({.audio_sink = "fakesink sync=true"});
   auto player = PlayerViewModel::create(core, backend);
   auto timing = std::make_shared<TimingSink>(player);
@@ -118,7 +119,7 @@ void BM_VolumeDrag(benchmark::State& state) {
     // The last value reaches the disk once the drag has rested.
     std::this_thread::sleep_for(4 * persistence::VolumeWriter::kDelay);
     total_writes += writes.drain();
-    if (std::abs(persistence::load_settings().volume - last) > 1e-9) {
+    if (std::abs(config_files().load_settings().volume - last) > 1e-9) {
       state.SkipWithError("the last volume of the drag is not the one on disk");
       break;
     }
@@ -132,12 +133,11 @@ BENCHMARK(BM_VolumeDrag)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicro
 // What every change cost the thread before: the settings read, changed and
 // written durably in place.
 void BM_SynchronousSettingsWrite(benchmark::State& state) {
-  config_home();
   double v = 0.5;
   for (auto _ : state) {
-    auto settings = persistence::load_settings();
+    auto settings = config_files().load_settings();
     settings.volume = v = 1.0 - v;
-    persistence::save_settings(settings);
+    config_files().save_settings(settings);
   }
 }
 BENCHMARK(BM_SynchronousSettingsWrite)->Iterations(100)->Unit(benchmark::kMicrosecond);

@@ -75,7 +75,7 @@ class CoreAgainstStandinTest : public ::testing::Test {
         std::filesystem::temp_directory_path() / ("tolvena-e2e-config-" + std::to_string(getpid()));
     std::filesystem::create_directories(config_home);
     setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
-    core = Core::create();
+    core = Core::create(Environment::read());  // as the program reads it
     sign_in();
   }
 
@@ -318,7 +318,7 @@ TEST_F(CoreAgainstStandinTest, AutoplayGoesOnWithTheServicesRelatedTracks) {
 TEST_F(CoreAgainstStandinTest, SavesRestoresAndSignsOut) {
   const std::vector<std::uint64_t> ids = {example("progressive_mp3"), example("hls_aac"),
                                           example("drm_only")};
-  persistence::save(persistence::State{ids, 2, ids[1], 12345});
+  core->config_files().save(persistence::State{ids, 2, ids[1], 12345});
   auto backend = std::make_shared<RecordingPlayerBackend>();
   auto session = core->playback_session(backend);
   session->restore();

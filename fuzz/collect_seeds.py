@@ -122,6 +122,16 @@ def main() -> None:
     save("settings_json", "defaults", '{"volume":null,"sidebar_width":240,'
          '"sidebar_visible":false,"dismissed_update_version":null}')
 
+    # The JSON reader's own targets read no answer of the service.
+    save("repeated_member", "nested", '{"a":[{"id":1},{"id":2,"x":{"k":1}}],"u\\u0072l":"x",'
+         '"url":"y"}')
+    save("repeated_member", "cookies", json.dumps(blob, separators=(",", ":")))
+    save("lenient_reader", "release", '{"id":7,"title":"Road","credits":[{"name":"Mira",'
+         '"share":50,"extra":{}}],"gains":[0.5,null,-1],"links":{"web":"https://x.io"},'
+         '"hidden":false}')
+    save("lenient_reader", "broken", '{"id":7,"title":5,"credits":[{"share":"x"}],'
+         '"gains":[true],"links":[],"hidden":null}')
+
 
 if __name__ == "__main__":
     main()

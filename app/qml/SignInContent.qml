@@ -6,6 +6,8 @@ import Tolvena.SignIn
 // Only this file imports the sign-in module, so the browser engine loads when
 // the sheet first opens and never before.
 LoginSheet {
+    webOrigin: App.signInOrigin
+    extraAuthorities: App.extraAuthorities
     onCaptured: credentials => {
         App.auth.signIn(credentials)
         App.showLogin = false

@@ -36,7 +36,8 @@ AppModel::AppModel(const Environment& env, Clock& clock, QObject* parent)
     : QObject(parent),
       clock_(clock),
       weak_(std::make_shared<WeakMain>(this)),
-      core_(Core::create()) {
+      core_(Core::create(env)),
+      extra_authorities_(QString::fromStdString(env.ca_bundle.value_or(""))) {
   // The bridges, in the order stream, search, likes, reposts, library,
   // auth, playback, update. Playback arrives once the audio system is up;
   // commands sent before then wait.
@@ -49,15 +50,7 @@ AppModel::AppModel(const Environment& env, Clock& clock, QObject* parent)
   playback_ = std::make_unique<PlaybackBridge>(clock_, &flags_, this);
   update_ = std::make_unique<UpdateBridge>(core_->update_view_model(), this);
   // One store of pictures for the window and the desktop alike.
-  artwork_ = ArtworkStore::create(core_, artwork_dir(env));
-  if (env.cache_dir) {
-    // Earlier versions kept the window's pictures in a cache of their own;
-    // the store holds them now, so that one only takes up room.
-    core_->write_files([old = *env.cache_dir / "images"] {
-      std::error_code ec;
-      std::filesystem::remove_all(old, ec);
-    });
-  }
+  artwork_ = ArtworkStore::create(core_);
   // Now playing: the media controls reach this model through the sink.
   media_sink_ = std::make_shared<MediaSink>(weak_, this);
   auto now_playing = make_now_playing();  // connects to the session bus on its own thread
@@ -70,7 +63,8 @@ AppModel::AppModel(const Environment& env, Clock& clock, QObject* parent)
 
   // The previous run's queue comes back once the session is up.
   core_->open_playback_session(
-      make_player_backend, [weak = weak_, playback = playback_.get()](auto session, auto backend) {
+      [env] { return make_player_backend(env); },
+      [weak = weak_, playback = playback_.get()](auto session, auto backend) {
         weak->post([playback, session, backend] { playback->attach(session, backend); });
       });
 

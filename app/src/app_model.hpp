@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,6 +49,10 @@ class AppModel : public QObject {
   Q_PROPERTY(tolvena::app::AuthBridge* auth READ auth CONSTANT)
   Q_PROPERTY(tolvena::app::PlaybackBridge* playback READ playback CONSTANT)
   Q_PROPERTY(tolvena::app::UpdateBridge* update READ update CONSTANT)
+  // What the sign-in sheet needs: the service's web origin, and a PEM file
+  // of authorities trusted besides the system's (empty for none).
+  Q_PROPERTY(QUrl signInOrigin READ signInOrigin CONSTANT)
+  Q_PROPERTY(QString extraAuthorities READ extraAuthorities CONSTANT)
 
  public:
   enum class Section { Stream, Search, Likes, Queue, Playlist };
@@ -68,6 +73,8 @@ class AppModel : public QObject {
   bool showLogin() const { return show_login_; }
   void setShowLogin(bool show);
   QString transientError() const { return transient_error_.value_or(QString()); }
+  QUrl signInOrigin() const { return QUrl(QString::fromStdString(core_->hosts().web_origin)); }
+  QString extraAuthorities() const { return extra_authorities_; }
 
   ListBridge* stream() { return stream_.get(); }
   SearchBridge* search() { return search_.get(); }
@@ -139,6 +146,7 @@ class AppModel : public QObject {
   std::unique_ptr<UpdateBridge> update_;
   std::map<QString, std::unique_ptr<PlaylistBridge>> playlist_bridges_;
 
+  QString extra_authorities_;
   Section section_ = Section::Stream;
   QString playlist_key_id_;
   bool show_login_ = false;

@@ -85,20 +85,6 @@ void decode(std::shared_ptr<Slot> slot, QString file, QSize requested) {
 
 }  // namespace
 
-std::filesystem::path artwork_dir(const Environment& env) {
-  if (env.cache_dir) return *env.cache_dir / "artwork";
-  std::error_code ec;
-  std::string pattern =
-      (std::filesystem::temp_directory_path(ec) / "tolvena-artwork-XXXXXX").string();
-  if (!ec && ::mkdtemp(pattern.data()) != nullptr) {
-    log::get("tolvena_app::artwork")->warn("no cache folder: artwork kept in {}", pattern);
-    return pattern;
-  }
-  // Nowhere to keep pictures: every ask fails and the views show placeholders.
-  log::get("tolvena_app::artwork")->warn("no cache folder: artwork is not shown");
-  return {};
-}
-
 QSize decoded_size(QSize original, QSize requested) {
   if (original.isEmpty()) return {};
   auto scale_of = [](int wanted, int has) {

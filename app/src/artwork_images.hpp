@@ -32,10 +32,6 @@ class ArtworkImages : public QQuickAsyncImageProvider {
   std::shared_ptr<ArtworkStore> store_;
 };
 
-// Where the artwork store keeps its files: "artwork" in the cache folder, or,
-// with no home to find that in, a private folder made in the temporary one.
-std::filesystem::path artwork_dir(const Environment& env);
-
 // The size to decode an image of `original` size at so that it covers
 // `requested` (either side 0 or less: that side is free), never larger than
 // the original; the original when nothing is asked.

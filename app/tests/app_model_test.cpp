@@ -22,6 +22,7 @@
 #include "termination.hpp"
 #include "tolvena/core/auth/credentials.hpp"
 #include "tolvena/core/persistence/store.hpp"
+#include "tolvena/pal/factories.hpp"
 #include "tolvena/pal/testing/test_platform.hpp"
 #include "tolvena/testing/log_capture.hpp"
 #include "trackwire/testing/https_test_server.hpp"
@@ -51,7 +52,7 @@ struct Fixture {
     qputenv("TOLVENA_API_BASE", "https://127.0.0.1:9");
     qputenv("TOLVENA_WEB_ORIGIN", "https://127.0.0.1:9");
     qputenv("TOLVENA_ASSET_ORIGIN", "https://127.0.0.1:9");
-    auth::save_token("token-for-a-closed-port");
+    auth::CredentialStore(make_keychain_backend({})).save_token("token-for-a-closed-port");
     // An earlier test's backend may outlive its app for a moment (a task
     // still holds its player): held here, it cannot be mistaken for ours.
     const auto earlier = backend();
@@ -78,7 +79,9 @@ struct Fixture {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   }
   // Quitting waits for the saves.
-  std::optional<persistence::State> saved() { return persistence::load(); }
+  std::optional<persistence::State> saved() {
+    return persistence::Store(Environment::read().config_dir).load();
+  }
 
   shelltest::ShellEnv env;
   tolvena::testing::LogCapture log;
@@ -241,22 +244,6 @@ class AppModelTest : public QObject {
     QVERIFY(!shown[3]);
     QVERIFY(!now_playing->artwork());
     qunsetenv("TOLVENA_CA_BUNDLE");
-  }
-
-  // The window's pictures had a cache of their own before the artwork store;
-  // it goes at start, and the store's pictures stay.
-  void the_old_image_cache_is_removed_at_start() {
-    Fixture f;
-    const auto cache = Environment::read().cache_dir;
-    QVERIFY(cache);
-    std::filesystem::create_directories(*cache / "images" / "data8");
-    std::filesystem::create_directories(*cache / "artwork");
-    std::ofstream(*cache / "images" / "data8" / "entry.d") << "old";
-    std::ofstream(*cache / "artwork" / "kept.jpg") << "kept";
-    f.app.reset();
-    f.app = std::make_unique<AppModel>(Environment::read(), f.clock);
-    QTRY_VERIFY(!std::filesystem::exists(*cache / "images"));
-    QVERIFY(std::filesystem::exists(*cache / "artwork" / "kept.jpg"));
   }
 
   void the_system_play_command_is_a_toggle() {

@@ -38,9 +38,9 @@ class SeqViewModel : public ViewModelBase<SeqState> {
 
 // A playback bridge on the in-memory backend, with the calls the backend saw.
 struct PlayerFixture {
-  PlayerFixture() : core(Core::create()), bridge(clock, &flags, nullptr) {
+  PlayerFixture() : core(Core::create({})), bridge(clock, &flags, nullptr) {
     backend =
-        std::static_pointer_cast<tolvena::testing::RecordingPlayerBackend>(make_player_backend());
+        std::static_pointer_cast<tolvena::testing::RecordingPlayerBackend>(make_player_backend({}));
     bridge.attach(core->playback_session(backend), backend);
     QCoreApplication::processEvents();
   }
@@ -85,7 +85,7 @@ class BridgeTest : public QObject {
       on_main = on_main && QThread::currentThread() == context.thread();
       stored.push_back(s.seq);
     });
-    auto vm = std::make_shared<SeqViewModel>(Core::create());
+    auto vm = std::make_shared<SeqViewModel>(Core::create({}));
     bridge.attach(vm);
     // Four threads publish at once. The view model delivers in state order,
     // so the bridge must store numbers that never go back, ending at the last.
@@ -111,7 +111,7 @@ class BridgeTest : public QObject {
     bridge.with_vm([&](CounterViewModel& vm) { vm.set(5); });
     bridge.with_vm([&](CounterViewModel& vm) { seen.push_back(vm.snapshot().value); });
     QVERIFY(seen.empty());
-    bridge.attach(std::make_shared<CounterViewModel>(Core::create()));
+    bridge.attach(std::make_shared<CounterViewModel>(Core::create({})));
     QCOMPARE(seen, std::vector<int>{5});
   }
 

@@ -57,11 +57,12 @@ ServiceSession::ServiceSession(const std::vector<std::string>& standin_args)
     cookies.push_back(std::move(r));
   }
   testing::InMemoryKeychain::reset();
-  auth::save_token(token_);
-  if (auto saved = auth::save_cookies(cookies); !saved) {
+  const auth::CredentialStore credentials(make_keychain_backend({}));
+  credentials.save_token(token_);
+  if (auto saved = credentials.save_cookies(cookies); !saved) {
     throw std::runtime_error("saving cookies: " + saved.error().chain());
   }
-  core_ = Core::create();
+  core_ = Core::create(Environment::read());
 }
 
 ServiceSession::~ServiceSession() {

@@ -9,6 +9,7 @@
 #include "tolvena/core/auth/credentials.hpp"
 #include "tolvena/core/persistence/store.hpp"
 #include "tolvena/core/playback/session.hpp"
+#include "tolvena/core/update/manifest.hpp"
 #include "tolvena/core/viewmodel/auth.hpp"
 #include "tolvena/core/viewmodel/library.hpp"
 #include "tolvena/core/viewmodel/player.hpp"
@@ -17,6 +18,8 @@
 #include "tolvena/core/viewmodel/stream.hpp"
 #include "tolvena/core/viewmodel/update.hpp"
 #include "tolvena/log.hpp"
+#include "tolvena/pal/factories.hpp"
+#include "trackwire/http/curl_adapter.hpp"
 
 namespace tolvena {
 
@@ -30,12 +33,19 @@ const auto& logger() {
 }
 }  // namespace
 
-Core::Core()
+Core::Core(const Environment& env)
     : runtime_(kWorkerThreads, kWorkerName),
       keychain_runtime_(1, "tolvena-keys"),
       files_(asio::make_strand(runtime_.executor())),
-      engine_(std::make_shared<trackwire::http::Engine>()),
-      hosts_(trackwire::Hosts::from_env()) {}
+      engine_(std::make_shared<trackwire::http::Engine>(env.ca_bundle)),
+      hosts_(trackwire::Hosts::from(env)),
+      request_delay_(trackwire::http::request_delay(
+                         env.request_delay_ms ? env.request_delay_ms->c_str() : nullptr)
+                         .value_or(std::chrono::milliseconds::zero())),
+      config_files_(env.config_dir),
+      credential_store_(make_keychain_backend(env)),
+      update_url_(update::manifest_url(env.update_url)),
+      cache_dir_(env.cache_dir) {}
 
 Core::~Core() {
   // Transfers still in flight are abandoned before the runtime they would
@@ -43,8 +53,8 @@ Core::~Core() {
   engine_->shutdown();
 }
 
-std::shared_ptr<Core> Core::create() {
-  return std::shared_ptr<Core>(new Core());
+std::shared_ptr<Core> Core::create(const Environment& env) {
+  return std::shared_ptr<Core>(new Core(env));
 }
 
 void Core::write_files(std::function<void()> work) const {
@@ -66,11 +76,8 @@ bool Core::settle(std::chrono::milliseconds limit) const {
 }
 
 asio::awaitable<std::optional<Credentials>> Core::read_credentials() {
-  auto read = []() -> asio::awaitable<std::optional<Credentials>> {
-    auth::clear_if_expired();
-    auto token = auth::load_token();
-    if (!token) co_return std::nullopt;
-    co_return Credentials{.token = std::move(*token), .cookies = auth::load_cookies()};
+  auto read = [this]() -> asio::awaitable<std::optional<Credentials>> {
+    co_return credential_store_.load();
   };
   co_return co_await asio::co_spawn(keychain_runtime_.executor(), read, asio::use_awaitable);
 }
@@ -90,7 +97,8 @@ asio::awaitable<Result<std::shared_ptr<SoundCloud>>> Core::api() {
   if (!authorization_->signed_in())
     co_return std::unexpected(Error("not signed in", ErrorKind::signed_out));
   // The lock is held across the build, so concurrent callers share one client.
-  auto built = co_await SoundCloud::create(engine_, hosts_, authorization_, cookies_);
+  auto built =
+      co_await SoundCloud::create(engine_, hosts_, authorization_, cookies_, request_delay_);
   if (!built) {
     // Building includes network discovery: offline, report it and let the
     // next call try again rather than ending the process.
@@ -104,6 +112,19 @@ asio::awaitable<Result<std::shared_ptr<SoundCloud>>> Core::api() {
 void Core::use_credentials(std::optional<Credentials> credentials) {
   const auto turn = ++credentials_asked_;
   spawn(use_task(shared_from_this(), turn, std::move(credentials)));
+}
+
+void Core::use_stored_credentials(Credentials credentials) {
+  spawn(use_stored_task(shared_from_this(), std::move(credentials)));
+}
+
+asio::awaitable<void> Core::use_stored_task(std::shared_ptr<Core> self, Credentials credentials) {
+  auto guard = co_await self->api_mutex_.lock();
+  if (self->credentials_known_) co_return;  // given or read already
+  self->credentials_known_ = true;
+  self->authorization_->set(std::move(credentials.token));
+  self->cookies_ = std::move(credentials.cookies);
+  logger()->debug("core: stored credentials in use");
 }
 
 asio::awaitable<void> Core::use_task(std::shared_ptr<Core> self, std::uint64_t turn,

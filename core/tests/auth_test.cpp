@@ -40,10 +40,10 @@ TEST_F(AuthTest, SaveLoadAndClear) {
       {"2-abc", "2030-01-01T00:00:00+02:00", {{"a", "1", std::nullopt, "/", std::nullopt}}}});
   EXPECT_TRUE(state.authed);
   EXPECT_EQ(state.tokenExpiresRfc3339, "2030-01-01T00:00:00+02:00");  // as given
-  EXPECT_EQ(auth::load_cookies().size(), 1u);
+  EXPECT_EQ(credentials().load_cookies().size(), 1u);
   state = after(auth_cmd::saveToken{{"2-def", "not a date", {}}});
   EXPECT_EQ(state.tokenExpiresRfc3339, "not a date");
-  EXPECT_TRUE(auth::load_cookies().empty());  // an empty list removes them
+  EXPECT_TRUE(credentials().load_cookies().empty());  // an empty list removes them
   // Each save makes the core follow the credentials.
   ASSERT_TRUE(
       wait_until([&] { return log.count("core: credentials in use (no live client yet)") == 2; }));
@@ -69,7 +69,7 @@ TEST_F(AuthTest, SaveLoadAndClear) {
   EXPECT_EQ(seen->last().me->username, samples::me(7).at("username").as_string());
 
   EXPECT_EQ(after(auth_cmd::clearToken{}), AuthState{.loaded = true});  // me cleared at once
-  EXPECT_EQ(auth::load_token(), std::nullopt);
+  EXPECT_EQ(credentials().load_token(), std::nullopt);
 }
 
 TEST_F(AuthTest, RefreshMeWhileSignedOutDoesNothing) {
@@ -125,7 +125,7 @@ TEST_F(AuthTest, SettleWaitsForWritesButNotForeverOnAPrompt) {
   EXPECT_FALSE(core->settle(200ms));
   InMemoryKeychain::hold(false);
   EXPECT_TRUE(core->settle(10s));
-  EXPECT_EQ(auth::load_token(), "2-abc");
+  EXPECT_EQ(credentials().load_token(), "2-abc");
 }
 
 // The client takes the credentials the sheet captured, not what the store
@@ -154,11 +154,11 @@ TEST_F(AuthTest, ACapturedSignInWorksWhenTheStoreDropsIt) {
 
 TEST_F(AuthTest, AnExpiredTokenLoadsSignedOut) {
   sign_in();
-  auth::save_expiry(std::chrono::system_clock::now() - 1s);
+  credentials().save_expiry(std::chrono::system_clock::now() - 1s);
   auto vm = core->auth_view_model();
   ASSERT_TRUE(wait_until([&] { return vm->snapshot().loaded; }));
   EXPECT_FALSE(vm->snapshot().authed);
-  EXPECT_EQ(auth::load_token(), std::nullopt);
+  EXPECT_EQ(credentials().load_token(), std::nullopt);
 }
 
 }  // namespace

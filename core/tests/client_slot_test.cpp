@@ -4,6 +4,7 @@
 
 #include "service_samples.hpp"
 #include "tolvena/core/api/soundcloud.hpp"
+#include "tolvena/core/viewmodel/auth.hpp"
 #include "tolvena/testing/log_capture.hpp"
 #include "tolvena/user_agent.hpp"
 
@@ -75,9 +76,9 @@ TEST_F(ClientSlotTest, FailedConstructionIsReportedAndRetriedNextTime) {
 
 TEST_F(ClientSlotTest, AnExpiredTokenIsClearedBeforeBuilding) {
   sign_in();
-  auth::save_expiry(std::chrono::system_clock::now() - std::chrono::seconds(1));
+  credentials().save_expiry(std::chrono::system_clock::now() - std::chrono::seconds(1));
   EXPECT_TRUE(signed_out());
-  EXPECT_EQ(auth::load_token(), std::nullopt);
+  EXPECT_EQ(credentials().load_token(), std::nullopt);
   EXPECT_TRUE(server.requests().empty());
 }
 
@@ -97,7 +98,7 @@ TEST_F(ClientSlotTest, TheClientFollowsTheCredentialsInUse) {
   ASSERT_TRUE(
       wait_until([&] { return log.count("core: credentials in use (no live client yet)") == 1; }));
   EXPECT_TRUE(server.requests().empty());
-  EXPECT_EQ(auth::load_token(), std::nullopt);
+  EXPECT_EQ(credentials().load_token(), std::nullopt);
   auto client = api().value();
   ASSERT_NE(client, nullptr);
   ASSERT_TRUE(run(*core, client->me_id()));
@@ -192,6 +193,24 @@ TEST(SetCookieTextTest, ReplaysCapturedCookiesAsSetCookieTexts) {
       {{"d", "4", std::nullopt, std::nullopt, INT64_MIN}, "d=4"},
   };
   for (const auto& row : rows) EXPECT_EQ(set_cookie_text(row.cookie), row.text);
+}
+
+// At start the store is read once: what the sign-in state was read from is
+// what the client is built with, even when the store stops answering after.
+TEST_F(ClientSlotTest, TheStoreIsReadOnceForTheSignInStateAndTheClient) {
+  credentials().save(Credentials{
+      .token = "2-stored", .cookies = {{"sc_session", "s", std::nullopt, "/", std::nullopt}}});
+  auto auth = core->auth_view_model();
+  ASSERT_TRUE(wait_until([&] { return auth->snapshot().loaded; }));
+  EXPECT_TRUE(auth->snapshot().authed);
+  InMemoryKeychain::set_broken(true);  // a read now would find nothing
+  server.on("GET", "/me",
+            [](const RecordedRequest&) { return ScriptedResponse::json(dump(samples::me(7))); });
+  auto client = api();
+  InMemoryKeychain::set_broken(false);
+  ASSERT_TRUE(client) << client.error().chain();
+  ASSERT_TRUE(run(*core, (*client)->me_id()));
+  EXPECT_EQ(server.requests("/me").back().header("Authorization"), "OAuth 2-stored");
 }
 
 }  // namespace

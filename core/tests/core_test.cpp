@@ -16,7 +16,7 @@ namespace {
 
 TEST(CoreTest, ConstructionReadsNoCredentialAndApiHasNoClientWithoutToken) {
   testing::InMemoryKeychain::reset();
-  auto core = Core::create();
+  auto core = Core::create({});
   EXPECT_EQ(testing::InMemoryKeychain::access_count(), 0u);
 
   auto r = asio::co_spawn(core->runtime().executor(), core->api(), asio::use_future).get();

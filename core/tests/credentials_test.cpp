@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tolvena/core/auth/cookie_blob.hpp"
+#include "tolvena/pal/factories.hpp"
 #include "tolvena/pal/testing/test_platform.hpp"
 #include "tolvena/testing/log_capture.hpp"
 
@@ -17,8 +18,13 @@ UtcInstant at(int y, unsigned mo, unsigned d, int h, int mi, int s, nanoseconds 
          seconds(s) + frac;
 }
 
+// The store on the in-memory test keychain.
+auth::CredentialStore store() {
+  return auth::CredentialStore(make_keychain_backend({}));
+}
+
 std::optional<std::string> stored(const char* account) {
-  return make_keychain_backend()->read(auth::kService, account);
+  return make_keychain_backend({})->read(auth::kService, account);
 }
 
 TEST(Rfc3339Test, WritesUtcWithTheFewestExactFractionDigits) {
@@ -99,9 +105,18 @@ TEST(CookieBlobTest, ReadsLenientlyButRefusesMissingAndRepeatedMembers) {
   };
   const Row rows[] = {
       {R"([{"name":"a"}])", "missing field `value`"},
-      {R"([{"name":"a","value":"1","name":"b"}])", "duplicate field `name` at line 1 column"},
-      {R"([{"name":"a","value":1}])", "invalid type"},
-      {R"([{"name":"a","value":"1","expires":1.5}])", "invalid type"},
+      {R"([{"name":"a","value":"1","name":"b"}])", "duplicate field `name` at line 1 column 31"},
+      {R"([{"name":"a","value":"1","n\u0061me":"b"}])",
+       "duplicate field `name` at line 1 column 36"},
+      // Anywhere, even in a member that is not read.
+      {R"([{"name":"a","value":"1","extra":{"k":1,"k":2}}])",
+       "duplicate field `k` at line 1 column 43"},
+      {R"([{"name":"a","value":"1"},{"name":"b","value":"2","value":"3"}])",
+       "duplicate field `value` at line 1 column 57"},
+      {R"([{"name":"a","value":1}])", "[0].value: invalid type: integer `1`"},
+      {R"([{"name":"a","value":"1","expires":1.5}])",
+       "[0].expires: invalid type: floating point `1.5`, expected i64 at line 1 column 38"},
+      {R"([{"name":"a","value":"1","domain":7}])", "[0].domain: invalid type: integer `7`"},
       {R"({"name":"a"})", "expected an array"},
       {"not json", "line 1 column"},
       {"[{\"name\":\"a\",\n\"value\":", "line 2 column"},
@@ -120,38 +135,38 @@ class CredentialStoreTest : public ::testing::Test {
 };
 
 TEST_F(CredentialStoreTest, EmptyStore) {
-  EXPECT_EQ(auth::load_token(), std::nullopt);
-  EXPECT_EQ(auth::load_expiry(), std::nullopt);
-  EXPECT_TRUE(auth::load_cookies().empty());
-  EXPECT_FALSE(auth::clear_if_expired());
+  EXPECT_EQ(store().load_token(), std::nullopt);
+  EXPECT_EQ(store().load_expiry(), std::nullopt);
+  EXPECT_TRUE(store().load_cookies().empty());
+  EXPECT_FALSE(store().clear_if_expired());
 }
 
 TEST_F(CredentialStoreTest, SavesAndLoadsEachEntry) {
-  auth::save_token("2-abc");
-  auth::save_expiry(*parse_rfc3339("2031-01-01T02:00:00.250+02:00"));
+  store().save_token("2-abc");
+  store().save_expiry(*parse_rfc3339("2031-01-01T02:00:00.250+02:00"));
   const std::vector<CookieRecord> cookies = {{"a", "1", ".soundcloud.com", "/", 1893456000},
                                              {"b", "2", std::nullopt, std::nullopt, -1}};
-  ASSERT_TRUE(auth::save_cookies(cookies));
-  EXPECT_EQ(auth::load_token(), "2-abc");
+  ASSERT_TRUE(store().save_cookies(cookies));
+  EXPECT_EQ(store().load_token(), "2-abc");
   EXPECT_EQ(stored(auth::kExpiryAccount), "2031-01-01T00:00:00.250+00:00");
-  EXPECT_EQ(auth::load_cookies(), cookies);
+  EXPECT_EQ(store().load_cookies(), cookies);
 
-  ASSERT_TRUE(auth::save_cookies({}));  // an empty list removes the entry
+  ASSERT_TRUE(store().save_cookies({}));  // an empty list removes the entry
   EXPECT_EQ(stored(auth::kCookiesAccount), std::nullopt);
-  auth::save_expiry(std::nullopt);
+  store().save_expiry(std::nullopt);
   EXPECT_EQ(stored(auth::kExpiryAccount), std::nullopt);
 }
 
 TEST_F(CredentialStoreTest, MalformedEntriesCountAsNoneAndStayStored) {
   tolvena::testing::LogCapture log;
-  auto keychain = make_keychain_backend();
+  auto keychain = make_keychain_backend({});
   keychain->write(auth::kService, auth::kExpiryAccount, "tomorrow");
   keychain->write(auth::kService, auth::kCookiesAccount, "[{\"name\":\"a\"}]");
-  auth::save_token("2-abc");
-  EXPECT_EQ(auth::load_expiry(), std::nullopt);
-  EXPECT_FALSE(auth::clear_if_expired());  // never expires
-  EXPECT_EQ(auth::load_token(), "2-abc");
-  EXPECT_TRUE(auth::load_cookies().empty());
+  store().save_token("2-abc");
+  EXPECT_EQ(store().load_expiry(), std::nullopt);
+  EXPECT_FALSE(store().clear_if_expired());  // never expires
+  EXPECT_EQ(store().load_token(), "2-abc");
+  EXPECT_TRUE(store().load_cookies().empty());
   auto warnings = log.starting_with("malformed cookie blob in store: ");
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].level, log::Level::warn);
@@ -171,12 +186,12 @@ TEST_F(CredentialStoreTest, ClearIfExpiredComparesAtFullPrecision) {
       {expiry + 1s, true},
   };
   for (const auto& row : rows) {
-    auth::save_token("2-abc");
-    auth::save_expiry(expiry);
-    ASSERT_TRUE(auth::save_cookies({{"a", "1", std::nullopt, std::nullopt, std::nullopt}}));
+    store().save_token("2-abc");
+    store().save_expiry(expiry);
+    ASSERT_TRUE(store().save_cookies({{"a", "1", std::nullopt, std::nullopt, std::nullopt}}));
     tolvena::testing::LogCapture log;
-    EXPECT_EQ(auth::clear_if_expired(row.now), row.cleared);
-    EXPECT_EQ(auth::load_token().has_value(), !row.cleared);
+    EXPECT_EQ(store().clear_if_expired(row.now), row.cleared);
+    EXPECT_EQ(store().load_token().has_value(), !row.cleared);
     EXPECT_EQ(stored(auth::kExpiryAccount).has_value(), !row.cleared);
     EXPECT_EQ(stored(auth::kCookiesAccount).has_value(), !row.cleared);
     EXPECT_EQ(log.count("auth: saved token expired at 2030-06-01 12:00:00.250 UTC, clearing"),
@@ -185,11 +200,11 @@ TEST_F(CredentialStoreTest, ClearIfExpiredComparesAtFullPrecision) {
 }
 
 TEST_F(CredentialStoreTest, BrokenKeychainLooksEmpty) {
-  auth::save_token("2-abc");
+  store().save_token("2-abc");
   InMemoryKeychain::set_broken(true);
-  EXPECT_EQ(auth::load_token(), std::nullopt);
-  EXPECT_TRUE(auth::load_cookies().empty());
-  EXPECT_FALSE(auth::clear_if_expired());
+  EXPECT_EQ(store().load_token(), std::nullopt);
+  EXPECT_TRUE(store().load_cookies().empty());
+  EXPECT_FALSE(store().clear_if_expired());
 }
 
 }  // namespace

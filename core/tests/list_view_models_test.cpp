@@ -218,7 +218,9 @@ TEST_F(ListViewModelsTest, AClientThatCannotBeBuiltShowsAsTheFetchFailure) {
 // person reads why, not OpenSSL's words.
 TEST_F(ListViewModelsTest, AnUntrustedCertificateSaysSoPlainly) {
   sign_in();
-  unsetenv("TOLVENA_CA_BUNDLE");  // the test server's own authority is no longer trusted
+  auto untrusting = environment();
+  untrusting.ca_bundle.reset();  // the test server's own authority is not trusted
+  core = Core::create(untrusting);
   auto vm = core->library_view_model();
   auto seen = observe(vm);
   vm->dispatch(library_cmd::refresh{});

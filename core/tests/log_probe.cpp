@@ -7,7 +7,7 @@
 
 int main() {
   tolvena::log::install(tolvena::Environment::read().log_filter);
-  auto core = tolvena::Core::create();
+  auto core = tolvena::Core::create({});
   tolvena::log::get("tolvena_core::probe")->debug("core debug line");
   tolvena::log::get("tolvena_core::probe")->warn("core warn line");
   tolvena::log::get("trackwire::http")->debug("http debug line");
@@ -15,7 +15,7 @@ int main() {
   tolvena::log::get("trackwire::http")->warn("http warn line");
 
   tolvena::log::install("off");
-  auto second = tolvena::Core::create();
+  auto second = tolvena::Core::create({});
   tolvena::log::get("tolvena_core::probe")->warn("after second core");
   return 0;
 }

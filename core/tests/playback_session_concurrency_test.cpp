@@ -21,8 +21,9 @@ TEST(PlaybackSessionConcurrencyTest, CommandsAndPlayerEventsFromManyThreadsKeepT
   const auto home =
       std::filesystem::temp_directory_path() / ("tolvena-session-race-" + std::to_string(getpid()));
   std::filesystem::create_directories(home);
-  setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-  auto core = Core::create();
+  Environment env;
+  env.config_dir = home / "tolvena";
+  auto core = Core::create(env);
   auto backend = std::make_shared<RecordingPlayerBackend>();
   auto session = core->playback_session(backend);
 

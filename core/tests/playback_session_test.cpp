@@ -308,7 +308,7 @@ TEST_F(PlaybackSessionTest, TheQueueWithItsShuffleAndRepeatSurvivesARestart) {
   EXPECT_EQ(order[1], 7u);
   // Saved by itself, a moment later.
   ASSERT_TRUE(wait_until([&] {
-    auto s = persistence::load();
+    auto s = core->config_files().load();
     return s && s->queue_ids == order && s->pos_ms == 42'000;
   }));
   backend->attach(nullptr);
@@ -331,8 +331,8 @@ TEST_F(PlaybackSessionTest, TheQueueWithItsShuffleAndRepeatSurvivesARestart) {
 
 TEST_F(PlaybackSessionTest, ARestoreLeavesAQueueMadeMeanwhileAndNothingRestoresNothing) {
   LogCapture log;
-  persistence::save(persistence::State{{101}, 0, 101, 0});
-  auth::clear_token();
+  core->config_files().save(persistence::State{{101}, 0, 101, 0});
+  credentials().clear_token();
   create();
   session->restore();  // signed out
   ASSERT_TRUE(

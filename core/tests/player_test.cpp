@@ -75,7 +75,7 @@ class PlayerTest : public ServiceFixture {
 TEST_F(PlayerTest, CreationAppliesTheSavedVolumeBeforeAttaching) {
   persistence::Settings settings;
   settings.volume = 7.5;
-  persistence::save_settings(settings);
+  core->config_files().save_settings(settings);
   create_player();
   ASSERT_FALSE(backend->calls().empty());
   EXPECT_EQ(backend->calls()[0].op, "set_volume");
@@ -326,10 +326,10 @@ TEST_F(PlayerTest, EventsAndCommands) {
   player->apply_event(player_event::volumeChanged{1.7});
   EXPECT_EQ(seen->last().volume, 1.0);
   player->flush_settings();  // saved off this thread otherwise, a moment later
-  EXPECT_EQ(persistence::load_settings().volume, 1.0);
+  EXPECT_EQ(core->config_files().load_settings().volume, 1.0);
   player->apply_event(player_event::volumeChanged{-0.2});
   EXPECT_EQ(seen->last().volume, 0.0);
-  ASSERT_TRUE(wait_until([] { return persistence::load_settings().volume == 0.0; }));
+  ASSERT_TRUE(wait_until([&] { return core->config_files().load_settings().volume == 0.0; }));
   player->apply_event(player_event::endOfStream{});
   player->apply_event(player_event::endOfStream{});
   EXPECT_EQ(seen->last().eosSeq, 2u);

@@ -32,7 +32,7 @@ std::multiset<std::string> thread_names() {
 TEST(RuntimeTest, CoreRunsExactlyTwoThreadsNamedTolvenaCore) {
   const auto before = thread_names().count("tolvena-core");
   {
-    auto core = Core::create();
+    auto core = Core::create({});
     EXPECT_EQ(thread_names().count("tolvena-core"), before + 2);
 
     // Tasks run on those workers and nowhere else.
@@ -64,7 +64,7 @@ TEST(RuntimeTest, CoreReleasedOnItsOwnWorkerShutsDownCleanly) {
   std::promise<void> released;
   std::promise<void> posted;
   {
-    auto core = Core::create();
+    auto core = Core::create({});
     auto executor = core->runtime().executor();
     asio::post(executor,
                [core = std::move(core), &released, posted = posted.get_future()]() mutable {

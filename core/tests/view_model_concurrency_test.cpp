@@ -12,7 +12,7 @@ namespace {
 // Many threads change the state and publish at once; the observer must see
 // states in the order they were made, and the last delivery must be the last state.
 TEST(ViewModelConcurrencyTest, DeliveriesFollowStateOrderUnderConcurrentPublication) {
-  auto core = Core::create();
+  auto core = Core::create({});
 
   class Incrementing : public CounterViewModel {
    public:
@@ -49,7 +49,7 @@ TEST(ViewModelConcurrencyTest, DeliveriesFollowStateOrderUnderConcurrentPublicat
 
 // Deliveries to one observer never overlap, even when publications race.
 TEST(ViewModelConcurrencyTest, DeliveriesNeverOverlap) {
-  auto core = Core::create();
+  auto core = Core::create({});
   auto vm = std::make_shared<CounterViewModel>(core);
 
   class Overlap : public Observer<CounterState> {

@@ -12,7 +12,7 @@ using Recorder = RecordingObserver<CounterState>;
 
 class ViewModelTest : public ::testing::Test {
  protected:
-  std::shared_ptr<Core> core = Core::create();
+  std::shared_ptr<Core> core = Core::create({});
   std::shared_ptr<CounterViewModel> vm = std::make_shared<CounterViewModel>(core);
 };
 

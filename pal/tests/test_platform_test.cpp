@@ -32,8 +32,8 @@ TEST(RecordingPlayerBackendTest, DropsEventsWithoutSinkAndSendsLaterOnesToLatest
 
 TEST(InMemoryKeychainTest, SharedAcrossInstancesAndBlankReadsAsAbsent) {
   InMemoryKeychain::reset();
-  auto a = make_keychain_backend();
-  auto b = make_keychain_backend();
+  auto a = make_keychain_backend({});
+  auto b = make_keychain_backend({});
   a->write("svc", "token", "abc");
   EXPECT_EQ(b->read("svc", "token"), "abc");
   a->write("svc", "blank", "  \t\n");

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "state.hpp"
+#include "tolvena/http_status.hpp"
 #include "tolvena/log.hpp"
 #include "tolvena/standin/text.hpp"
 
@@ -125,44 +126,8 @@ bool State::pause(std::chrono::milliseconds duration) const {
 }
 
 std::string status_text(int status) {
-  switch (status) {
-    case 200:
-      return "OK";
-    case 201:
-      return "Created";
-    case 206:
-      return "Partial Content";
-    case 302:
-      return "Found";
-    case 400:
-      return "Bad Request";
-    case 401:
-      return "Unauthorized";
-    case 403:
-      return "Forbidden";
-    case 404:
-      return "Not Found";
-    case 405:
-      return "Method Not Allowed";
-    case 409:
-      return "Conflict";
-    case 416:
-      return "Range Not Satisfiable";
-    case 422:
-      return "Unprocessable Entity";
-    case 429:
-      return "Too Many Requests";
-    case 500:
-      return "Internal Server Error";
-    case 502:
-      return "Bad Gateway";
-    case 503:
-      return "Service Unavailable";
-    case 504:
-      return "Gateway Timeout";
-    default:
-      return "Error";
-  }
+  const auto phrase = tolvena::reason_phrase(status);
+  return phrase.empty() ? "Error" : std::string(phrase);
 }
 
 void set_json(httplib::Response& res, const boost::json::value& body, int status) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <boost/url/parse.hpp>
-#include <cstdlib>
 
 #include "tolvena/ascii.hpp"
 #include "tolvena/log.hpp"
@@ -12,13 +11,13 @@ namespace {
 
 namespace ascii = tolvena::ascii;
 
-void override_from(const char* variable, std::string& origin) {
-  const char* value = std::getenv(variable);
-  if (value == nullptr || *value == '\0') return;
-  std::string normal = normalise_origin(value);
+void override_from(const char* variable, const std::optional<std::string>& value,
+                   std::string& origin) {
+  if (!value || value->empty()) return;
+  std::string normal = normalise_origin(*value);
   if (normal.empty()) {
     tolvena::log::get("trackwire::hosts")
-        ->warn("{}={} is not an http(s) origin; using {}", variable, value, origin);
+        ->warn("{}={} is not an http(s) origin; using {}", variable, *value, origin);
     return;
   }
   origin = std::move(normal);
@@ -41,11 +40,11 @@ std::string normalise_origin(const std::string& text) {
   return out;
 }
 
-Hosts Hosts::from_env() {
+Hosts Hosts::from(const tolvena::Environment& env) {
   Hosts hosts;
-  override_from("TOLVENA_API_BASE", hosts.api_base);
-  override_from("TOLVENA_WEB_ORIGIN", hosts.web_origin);
-  override_from("TOLVENA_ASSET_ORIGIN", hosts.asset_origin);
+  override_from("TOLVENA_API_BASE", env.api_base, hosts.api_base);
+  override_from("TOLVENA_WEB_ORIGIN", env.web_origin, hosts.web_origin);
+  override_from("TOLVENA_ASSET_ORIGIN", env.asset_origin, hosts.asset_origin);
   return hosts;
 }
 

@@ -47,8 +47,7 @@ TEST(SetCookieTest, StorageRules) {
 class BrowserCookieTest : public ::testing::Test {
  protected:
   HttpsTestServer server{{.dns_names = {"web.localhost", "api.web.localhost", "other.localhost"}}};
-  TrustServer trust{server};
-  AsyncHarness harness;
+  AsyncHarness harness{server.ca_file().string()};
   http::BrowserSession session{harness.engine, "test-agent"};
 
   // Names under .localhost reach the loopback without a resolver.

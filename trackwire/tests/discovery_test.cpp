@@ -11,8 +11,7 @@ namespace {
 class DiscoveryTest : public ::testing::Test {
  protected:
   HttpsTestServer server;
-  TrustServer trust{server};
-  AsyncHarness harness;
+  AsyncHarness harness{server.ca_file().string()};
   http::CurlAdapter adapter{harness.engine};
   Hosts hosts{
       .api_base = server.origin(), .web_origin = server.origin(), .asset_origin = server.origin()};

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace trackwire {
 namespace {
 
@@ -26,13 +24,11 @@ TEST(HostsTest, OriginsAreNormalisedOrRefused) {
   for (const auto& row : rows) EXPECT_EQ(normalise_origin(row.text), row.normal) << row.text;
 }
 
-TEST(HostsTest, EnvironmentOverridesEachOrigin) {
-  setenv("TOLVENA_API_BASE", "https://127.0.0.1:9001/", 1);
-  setenv("TOLVENA_WEB_ORIGIN", "not an origin", 1);
-  unsetenv("TOLVENA_ASSET_ORIGIN");
-  const auto hosts = Hosts::from_env();
-  unsetenv("TOLVENA_API_BASE");
-  unsetenv("TOLVENA_WEB_ORIGIN");
+TEST(HostsTest, TheEnvironmentOverridesEachOrigin) {
+  tolvena::Environment env;
+  env.api_base = "https://127.0.0.1:9001/";
+  env.web_origin = "not an origin";
+  const auto hosts = Hosts::from(env);
   EXPECT_EQ(hosts.api_base, "https://127.0.0.1:9001");
   EXPECT_EQ(hosts.web_origin, "https://soundcloud.com");  // malformed: the default stays
   EXPECT_EQ(hosts.asset_origin, "https://a-v2.sndcdn.com");

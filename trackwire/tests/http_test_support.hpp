@@ -1,15 +1,16 @@
 #pragma once
 // Runs coroutines for the request-layer tests: an Asio context on a worker
-// thread and one HTTP engine, with TOLVENA_CA_BUNDLE pointing at the test
-// server's CA so the client trusts it.
+// thread and one HTTP engine, trusting the extra authority given (a test
+// server's CA) besides the system's.
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
-#include <cstdlib>
 #include <future>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "trackwire/http/engine.hpp"
@@ -19,7 +20,10 @@ namespace trackwire::testing {
 
 class AsyncHarness {
  public:
-  AsyncHarness() : work_(boost::asio::make_work_guard(io_)), thread_([this] { io_.run(); }) {}
+  explicit AsyncHarness(std::optional<std::string> extra_authorities = std::nullopt)
+      : engine(std::make_shared<http::Engine>(std::move(extra_authorities))),
+        work_(boost::asio::make_work_guard(io_)),
+        thread_([this] { io_.run(); }) {}
   ~AsyncHarness() {
     engine->shutdown();
     work_.reset();
@@ -36,7 +40,7 @@ class AsyncHarness {
   }
 
   boost::asio::io_context& io() { return io_; }
-  std::shared_ptr<http::Engine> engine = std::make_shared<http::Engine>();
+  std::shared_ptr<http::Engine> engine;
 
  private:
   // Results need not be default-constructible this way, unlike with use_future.
@@ -53,15 +57,6 @@ class AsyncHarness {
   boost::asio::io_context io_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
   std::thread thread_;
-};
-
-// Trusts `server` for the lifetime of this object.
-class TrustServer {
- public:
-  explicit TrustServer(const HttpsTestServer& server) {
-    setenv("TOLVENA_CA_BUNDLE", server.ca_file().c_str(), 1);
-  }
-  ~TrustServer() { unsetenv("TOLVENA_CA_BUNDLE"); }
 };
 
 }  // namespace trackwire::testing

@@ -18,8 +18,7 @@ using namespace std::chrono_literals;
 class RequestLayerTest : public ::testing::Test {
  protected:
   HttpsTestServer server;
-  TrustServer trust{server};
-  AsyncHarness harness;
+  AsyncHarness harness{server.ca_file().string()};
   std::shared_ptr<http::CurlAdapter> adapter = std::make_shared<http::CurlAdapter>(harness.engine);
 
   std::shared_ptr<Authorization> authorization = std::make_shared<Authorization>(server.origin());
@@ -172,8 +171,9 @@ TEST_F(RequestLayerTest, CertificateFromAnUntrustedAuthorityIsRefused) {
   EXPECT_TRUE(stranger.requests().empty());  // no request got through
   // Trusting only the system's authorities, as a person's machine does, the
   // failure is told apart as the certificate's.
-  unsetenv("TOLVENA_CA_BUNDLE");
-  auto plain = harness.run(adapter->get(stranger.origin() + "/", {}, {}));
+  AsyncHarness system_only;
+  auto plain_adapter = std::make_shared<http::CurlAdapter>(system_only.engine);
+  auto plain = system_only.run(plain_adapter->get(stranger.origin() + "/", {}, {}));
   ASSERT_FALSE(plain);
   EXPECT_EQ(plain.error().kind(), tolvena::ErrorKind::tls) << plain.error().chain();
   EXPECT_TRUE(stranger.requests().empty());
@@ -188,12 +188,13 @@ TEST_F(RequestLayerTest, RequestsTakingLongerThanTenSecondsTimeOut) {
   EXPECT_EQ(r.error().kind(), tolvena::ErrorKind::timeout) << r.error().chain();
 }
 
-TEST_F(RequestLayerTest, DelayVariableDelaysEachCall) {
+TEST_F(RequestLayerTest, AnAdapterWithADelayWaitsBeforeEachCall) {
   server.on("GET", "/d", [](const RecordedRequest&) { return ScriptedResponse::json("{}"); });
-  setenv("TRACKWIRE_REQUEST_DELAY_MS", "250", 1);
+  const auto delay = http::request_delay("250");
+  ASSERT_TRUE(delay);
+  http::CurlAdapter slow(harness.engine, *delay);
   const auto start = std::chrono::steady_clock::now();
-  auto r = get("/d");
-  unsetenv("TRACKWIRE_REQUEST_DELAY_MS");
+  auto r = harness.run(slow.get(server.origin() + "/d", {}, {}));
   ASSERT_TRUE(r);
   EXPECT_GE(server.requests("/d").at(0).at - start, 250ms);
 }

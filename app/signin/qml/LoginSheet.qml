@@ -20,6 +20,10 @@ Item {
 
     // How long the sign-in page may take to load, in milliseconds.
     property alias loadTimeout: coordinator.loadTimeoutMs
+    // The service's web origin, and a PEM file of authorities trusted besides
+    // the system's (empty for none).
+    property alias webOrigin: coordinator.webOrigin
+    property alias extraAuthorities: coordinator.extraAuthorities
     readonly property alias coordinator: coordinator
     readonly property alias webView: view
     // Pop-up windows the page opened, in opening order.

@@ -17,12 +17,6 @@ Q_LOGGING_CATEGORY(lcSignIn, "tolvena.signin", QtInfoMsg)
 namespace tolvena::signin {
 namespace {
 
-QUrl web_origin() {
-  const QByteArray configured = qgetenv("TOLVENA_WEB_ORIGIN");
-  return QUrl(configured.isEmpty() ? QStringLiteral("https://soundcloud.com")
-                                   : QString::fromUtf8(configured));
-}
-
 WebCookie to_web_cookie(const QNetworkCookie& cookie) {
   WebCookie out{.name = cookie.name().toStdString(),
                 .value = cookie.value().toStdString(),
@@ -48,21 +42,13 @@ TrustVerdict check_chain(const QString& bundle_path, const std::vector<std::stri
 }  // namespace
 
 LoginCoordinator::LoginCoordinator(QObject* parent)
-    : QObject(parent),
-      profile_(new QQuickWebEngineProfile()),
-      ca_bundle_path_(qEnvironmentVariable("TOLVENA_CA_BUNDLE")),
-      capture_(web_origin().host().toStdString()) {
+    : QObject(parent), profile_(new QQuickWebEngineProfile()), capture_({}) {
   // No storage name: a profile of its own in memory, gone with this sheet.
   profile_->setOffTheRecord(true);
   profile_->setHttpUserAgent(QString::fromLatin1(tolvena::kBrowserUserAgent));
   QQmlEngine::setObjectOwnership(profile_, QQmlEngine::CppOwnership);
 
-  sign_in_url_ = web_origin();
-  sign_in_url_.setPath(QStringLiteral("/signin"));
-  if (capture_.host().empty()) {
-    qCWarning(lcSignIn) << "the web origin" << web_origin().toString()
-                        << "names no host: no token can be captured";
-  }
+  setWebOrigin(QUrl(QStringLiteral("https://soundcloud.com")));
 
   auto* store = profile_->cookieStore();
   connect(store, &QWebEngineCookieStore::cookieAdded, this, &LoginCoordinator::onCookieAdded);
@@ -74,6 +60,25 @@ LoginCoordinator::LoginCoordinator(QObject* parent)
   // A coarse timer may fire 5% early: "did not load within 0.5 s" must hold.
   load_timer_.setTimerType(Qt::PreciseTimer);
   connect(&load_timer_, &QTimer::timeout, this, &LoginCoordinator::onLoadTimeout);
+}
+
+void LoginCoordinator::setWebOrigin(const QUrl& origin) {
+  if (origin == web_origin_) return;
+  web_origin_ = origin;
+  sign_in_url_ = origin;
+  sign_in_url_.setPath(QStringLiteral("/signin"));
+  capture_ = TokenCapture(origin.host().toStdString());
+  if (capture_.host().empty()) {
+    qCWarning(lcSignIn) << "the web origin" << origin.toString()
+                        << "names no host: no token can be captured";
+  }
+  Q_EMIT webOriginChanged();
+}
+
+void LoginCoordinator::setExtraAuthorities(const QString& path) {
+  if (path == ca_bundle_path_) return;
+  ca_bundle_path_ = path;
+  Q_EMIT extraAuthoritiesChanged();
 }
 
 LoginCoordinator::~LoginCoordinator() {

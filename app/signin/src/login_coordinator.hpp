@@ -30,7 +30,14 @@ class LoginCoordinator : public QObject {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QQuickWebEngineProfile* profile READ profile CONSTANT)
-  Q_PROPERTY(QUrl signInUrl READ signInUrl CONSTANT)
+  // The service's web origin: its "/signin" page is shown and its cookies
+  // are captured. Set before `start`.
+  Q_PROPERTY(QUrl webOrigin READ webOrigin WRITE setWebOrigin NOTIFY webOriginChanged)
+  // A PEM file of authorities trusted besides the system's (a stand-in's);
+  // empty for none.
+  Q_PROPERTY(QString extraAuthorities READ extraAuthorities WRITE setExtraAuthorities NOTIFY
+                 extraAuthoritiesChanged)
+  Q_PROPERTY(QUrl signInUrl READ signInUrl NOTIFY webOriginChanged)
   Q_PROPERTY(bool captured READ captured NOTIFY capturedChanged)
   Q_PROPERTY(bool timedOut READ timedOut NOTIFY timedOutChanged)
   Q_PROPERTY(
@@ -43,6 +50,10 @@ class LoginCoordinator : public QObject {
   ~LoginCoordinator() override;
 
   QQuickWebEngineProfile* profile() const { return profile_; }
+  QUrl webOrigin() const { return web_origin_; }
+  void setWebOrigin(const QUrl& origin);
+  QString extraAuthorities() const { return ca_bundle_path_; }
+  void setExtraAuthorities(const QString& path);
   QUrl signInUrl() const { return sign_in_url_; }
   bool captured() const { return capture_.captured(); }
   bool timedOut() const { return timed_out_; }
@@ -72,6 +83,8 @@ class LoginCoordinator : public QObject {
   // `tolvena::Credentials`, for the application's `AuthBridge.signIn` as it is.
   void tokenCaptured(const QVariant& credentials);
   void capturedChanged();
+  void webOriginChanged();
+  void extraAuthoritiesChanged();
   void timedOutChanged();
   void loadTimeoutMsChanged();
 
@@ -87,6 +100,7 @@ class LoginCoordinator : public QObject {
   void scan_now();
 
   QQuickWebEngineProfile* profile_;
+  QUrl web_origin_;
   QUrl sign_in_url_;
   QString ca_bundle_path_;
   CookieMirror mirror_;

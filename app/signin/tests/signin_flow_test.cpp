@@ -28,6 +28,7 @@
 #include "app_model.hpp"
 #include "shell_env.hpp"
 #include "tolvena/core/auth/credentials.hpp"
+#include "tolvena/pal/factories.hpp"
 #include "tolvena/standin/testing/standin_process.hpp"
 #include "trackwire/testing/https_test_server.hpp"
 
@@ -107,6 +108,15 @@ class SignInFlowTest : public QObject {
 
   QObject* loader() const { return host_->property("signIn").value<QObject*>(); }
   QObject* loaded() const { return loader()->property("item").value<QObject*>(); }
+
+  // A sheet of its own, outside the window, made with `properties`.
+  std::unique_ptr<QObject> make_sheet(const QVariantMap& properties) {
+    QQmlComponent component(engine_.get());
+    component.setData("import Tolvena.SignIn\nLoginSheet {}", QUrl());
+    std::unique_ptr<QObject> sheet(component.createWithInitialProperties(properties));
+    if (!sheet) qWarning() << component.errorString();
+    return sheet;
+  }
 
   // Sets App.showLogin, as the menu's "Sign in" does, and finds the sheet.
   Sheet open_sheet() {
@@ -207,8 +217,10 @@ class SignInFlowTest : public QObject {
 
     // The shell stored it and is signed in: the token works on the API.
     QTRY_VERIFY_WITH_TIMEOUT(app_->auth()->authed(), 10'000);
-    QCOMPARE(QString::fromStdString(auth::load_token().value_or("")), token);
-    QCOMPARE(auth::load_cookies().size(), 4u);
+    QCOMPARE(QString::fromStdString(
+                 auth::CredentialStore(make_keychain_backend({})).load_token().value_or("")),
+             token);
+    QCOMPARE(auth::CredentialStore(make_keychain_backend({})).load_cookies().size(), 4u);
     app_->auth()->refreshMe();
     const auto me = parse(standin_->admin("GET", "/catalogue")).at("me").at("username");
     QTRY_COMPARE_WITH_TIMEOUT(app_->auth()->username(),
@@ -332,13 +344,13 @@ class SignInFlowTest : public QObject {
     s = open_sheet();
     QVERIFY(s.sheet);
     QVERIFY(wait_form(s.view, "/signin"));
-    s.view->setProperty("url", QUrl(qEnvironmentVariable("TOLVENA_WEB_ORIGIN") + "/"));
+    s.view->setProperty("url", QUrl(app_->signInOrigin().toString() + "/"));
     QVERIFY(wait_page(s.view, "/", "document.body.innerText.includes('to hear your stream')"));
     QCOMPARE(run_js(s.view, "document.cookie").toString(), QString());
     QCOMPARE(cookies_sent_with_last("/"), std::string());
 
     QSignalSpy again(s.sheet, SIGNAL(captured(QVariant)));
-    s.view->setProperty("url", QUrl(qEnvironmentVariable("TOLVENA_WEB_ORIGIN") + "/signin"));
+    s.view->setProperty("url", QUrl(app_->signInOrigin().toString() + "/signin"));
     QVERIFY(wait_form(s.view, "/signin"));
     sign_in_on_page(s.view, "ada@example.org");
     QTRY_VERIFY_WITH_TIMEOUT(!app_->showLogin(), kPageMs);
@@ -430,7 +442,7 @@ class SignInFlowTest : public QObject {
     QTest::qWait(200);
     QCOMPARE(captured.count(), 0);
     QVERIFY(!app_->auth()->authed());
-    QVERIFY(!auth::load_token());
+    QVERIFY(!auth::CredentialStore(make_keychain_backend({})).load_token());
     QCOMPARE(tokens_issued(), tokens_before);
     QCOMPARE(log_lines_starting("[login] captured"), 0);
 
@@ -458,16 +470,18 @@ class SignInFlowTest : public QObject {
       return trackwire::testing::ScriptedResponse::text(
           "<!DOCTYPE html><title>Sign in</title><p>elsewhere</p>", "text/html");
     });
-    qputenv("TOLVENA_WEB_ORIGIN", QByteArray::fromStdString(server.origin()));
+    QString extra;
     if (bundle == "server") {
-      qputenv("TOLVENA_CA_BUNDLE", QFile::encodeName(QString::fromStdString(server.ca_file())));
-    } else if (bundle == "none") {
-      qunsetenv("TOLVENA_CA_BUNDLE");
+      extra = QString::fromStdString(server.ca_file().string());
+    } else if (bundle == "standin") {
+      extra = app_->extraAuthorities();
     }
 
     LoadLog log;
-    Sheet s = open_sheet();
-    QVERIFY(s.sheet);
+    auto sheet = make_sheet({{"webOrigin", QUrl(QString::fromStdString(server.origin()))},
+                             {"extraAuthorities", extra}});
+    QVERIFY(sheet);
+    Sheet s{.sheet = sheet.get(), .view = sheet->property("webView").value<QObject*>()};
     QVERIFY(QObject::connect(s.view, SIGNAL(loadingChanged(QWebEngineLoadingInfo)), &log,
                              SLOT(record(QWebEngineLoadingInfo))));
     QVERIFY(QTest::qWaitFor([&] { return log.finished(); }, kPageMs));
@@ -489,13 +503,13 @@ class SignInFlowTest : public QObject {
     standin_->admin("POST", "/faults",
                     R"({"kind":"delay","origin":"web","method":"GET","path":"/signin",)"
                     R"("delay_ms":5000,"count":1})");
-    QQmlComponent component(engine_.get());
-    component.setData("import Tolvena.SignIn\nLoginSheet {}", QUrl());
     // The sheet starts its page (and the timeout) as it is made.
     QElapsedTimer since_open;
     since_open.start();
-    std::unique_ptr<QObject> sheet(component.createWithInitialProperties({{"loadTimeout", 500}}));
-    QVERIFY2(sheet, qPrintable(component.errorString()));
+    auto sheet = make_sheet({{"webOrigin", app_->signInOrigin()},
+                             {"extraAuthorities", app_->extraAuthorities()},
+                             {"loadTimeout", 500}});
+    QVERIFY(sheet);
     auto* coordinator = sheet->property("coordinator").value<QObject*>();
     auto* view = sheet->property("webView").value<QObject*>();
     QVERIFY(!coordinator->property("timedOut").toBool());

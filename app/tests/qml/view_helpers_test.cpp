@@ -321,7 +321,6 @@ class ViewHelpersTest : public QObject {
 
   void artwork_comes_from_the_store_decoded_to_cover_the_size_asked() {
     trackwire::testing::HttpsTestServer server;
-    qputenv("TOLVENA_CA_BUNDLE", QByteArray::fromStdString(server.ca_file().string()));
     QImage picture(200, 100, QImage::Format_RGB32);
     picture.fill(Qt::red);
     QByteArray png;
@@ -337,9 +336,10 @@ class ViewHelpersTest : public QObject {
       return ScriptedResponse::text("<html></html>", "image/png");
     });
     QTemporaryDir dir;
-    auto core = tolvena::Core::create();
-    ArtworkImages images(
-        tolvena::ArtworkStore::create(core, dir.path().toStdString() + "/artwork"));
+    tolvena::Environment env;
+    env.cache_dir = dir.path().toStdString();
+    env.ca_bundle = server.ca_file().string();
+    ArtworkImages images(tolvena::ArtworkStore::create(tolvena::Core::create(env)));
     const auto url = QString::fromStdString(server.origin() + "/art-large.png");
 
     struct Case {
@@ -366,21 +366,6 @@ class ViewHelpersTest : public QObject {
     QVERIFY(failed);
     QVERIFY(!failed->errorString().isEmpty());
     QVERIFY(!failed->textureFactory());
-    qunsetenv("TOLVENA_CA_BUNDLE");
-  }
-
-  void artwork_is_kept_in_the_cache_folder() {
-    tolvena::Environment env;
-    env.cache_dir = "/home/ana/.cache/tolvena";
-    QCOMPARE(artwork_dir(env), std::filesystem::path("/home/ana/.cache/tolvena/artwork"));
-    // Without a home, a private folder of its own rather than none at all.
-    env.cache_dir.reset();
-    const auto fallback = artwork_dir(env);
-    QVERIFY(fallback.is_absolute());
-    QVERIFY(std::filesystem::is_directory(fallback));
-    QCOMPARE(std::filesystem::status(fallback).permissions() & std::filesystem::perms::all,
-             std::filesystem::perms::owner_all);
-    std::filesystem::remove_all(fallback);
   }
 };
 

@@ -3,85 +3,114 @@
 #include <boost/json/value.hpp>
 
 #include "tolvena/core/api/service_types.hpp"
+#include "trackwire/json/reader.hpp"
 
 namespace tolvena {
+
+using trackwire::json::AnyArray;
+using trackwire::json::Mode;
+using trackwire::json::Reader;
+
 namespace {
 
 constexpr const char* kUntitled = "Untitled";
 
-const boost::json::value* member(const boost::json::object& o, std::string_view key) {
-  return o.if_contains(key);
+// One element of a library page: a system playlist or a user's one.
+struct LibraryEntry {
+  std::optional<SystemPlaylist> system;
+  std::optional<UserPlaylist> user;
+};
+
+// The count of tracks: the first of `counts` that read.
+std::uint64_t first_count(std::initializer_list<std::optional<std::uint64_t>> counts) {
+  for (const auto& count : counts) {
+    if (count) return *count;
+  }
+  return 0;
 }
 
-std::optional<std::uint64_t> non_negative(const boost::json::value* v) {
-  if (v == nullptr) return std::nullopt;
-  if (const std::int64_t* i = v->if_int64(); i && *i >= 0) return static_cast<std::uint64_t>(*i);
-  if (const std::uint64_t* u = v->if_uint64()) return *u;
-  return std::nullopt;
+std::optional<std::uint64_t> size_of(const std::optional<AnyArray>& array) {
+  if (!array) return std::nullopt;
+  return array->size;
 }
 
-std::optional<std::string> text(const boost::json::value* v) {
-  if (v == nullptr || !v->is_string()) return std::nullopt;
-  return std::string(v->get_string());
+template <class T>
+std::optional<T> read_leniently(const boost::json::value& value) {
+  Reader r(Mode::lenient);
+  T out;
+  if (!read_value(r, value, out)) return std::nullopt;
+  return out;
 }
 
-std::optional<std::uint64_t> array_size(const boost::json::value* v) {
-  if (v == nullptr || !v->is_array()) return std::nullopt;
-  return v->get_array().size();
+}  // namespace
+
+// Found by the reader's templates beside the records they read.
+bool read_value(Reader& r, const boost::json::value& v, UserPlaylist& out) {
+  const boost::json::object* o = r.as_object(v);
+  std::optional<std::string> title;
+  std::optional<std::uint64_t> track_count;
+  std::optional<AnyArray> tracks;
+  if (o == nullptr || !r.required(*o, "id", out.id) || !r.optional(*o, "title", title) ||
+      !r.optional(*o, "artwork_url", out.artwork_url) ||
+      !r.optional(*o, "track_count", track_count) || !r.optional(*o, "tracks", tracks) ||
+      !r.optional(*o, "permalink_url", out.permalink_url))
+    return false;
+  out.title = std::move(title).value_or(kUntitled);
+  // Without a usable "track_count", the length of "tracks".
+  out.track_count = first_count({track_count, size_of(tracks)});
+  return true;
+}
+
+bool read_value(Reader& r, const boost::json::value& v, SystemPlaylist& out) {
+  const boost::json::object* o = r.as_object(v);
+  if (o == nullptr) return false;
+  // "artwork_url" decides whenever it is there, even as null; only a
+  // playlist without it falls back to the calculated artwork.
+  const char* artwork = o->contains("artwork_url") ? "artwork_url" : "calculated_artwork_url";
+  std::optional<std::string> title;
+  std::optional<AnyArray> tracks;
+  std::optional<AnyArray> track_ids;
+  if (!r.required(*o, "urn", out.urn) || !r.optional(*o, "title", title) ||
+      !r.optional(*o, "description", out.description) ||
+      !r.optional(*o, artwork, out.artwork_url) || !r.optional(*o, "tracks", tracks) ||
+      !r.optional(*o, "track_ids", track_ids))
+    return false;
+  out.title = std::move(title).value_or(kUntitled);
+  out.track_count = first_count({size_of(tracks), size_of(track_ids)});
+  return true;
+}
+
+namespace {
+
+bool read_value(Reader& r, const boost::json::value& v, LibraryEntry& out) {
+  const boost::json::object* o = r.as_object(v);
+  if (o == nullptr) return false;
+  // A null or unusable system playlist is skipped, never read as a user one.
+  if (o->contains("system_playlist")) return r.optional(*o, "system_playlist", out.system);
+  return r.optional(*o, "playlist", out.user);
 }
 
 }  // namespace
 
 std::optional<UserPlaylist> UserPlaylist::from_value(const boost::json::value& value) {
-  const boost::json::object* o = value.if_object();
-  if (o == nullptr) return std::nullopt;
-  const auto id = non_negative(member(*o, "id"));
-  if (!id) return std::nullopt;
-  return UserPlaylist{
-      .id = *id,
-      .title = text(member(*o, "title")).value_or(kUntitled),
-      .artwork_url = text(member(*o, "artwork_url")),
-      .track_count = non_negative(member(*o, "track_count"))
-                         .or_else([&] { return array_size(member(*o, "tracks")); })
-                         .value_or(0),
-      .permalink_url = text(member(*o, "permalink_url")),
-  };
+  return read_leniently<UserPlaylist>(value);
 }
 
 std::optional<SystemPlaylist> SystemPlaylist::from_value(const boost::json::value& value) {
-  const boost::json::object* o = value.if_object();
-  if (o == nullptr) return std::nullopt;
-  auto urn = text(member(*o, "urn"));
-  if (!urn) return std::nullopt;
-  // "artwork_url" decides whenever it is there, even as null; only a
-  // playlist without it falls back to the calculated artwork.
-  const boost::json::value* artwork = member(*o, "artwork_url");
-  if (artwork == nullptr) artwork = member(*o, "calculated_artwork_url");
-  return SystemPlaylist{
-      .urn = std::move(*urn),
-      .title = text(member(*o, "title")).value_or(kUntitled),
-      .description = text(member(*o, "description")),
-      .artwork_url = text(artwork),
-      .track_count = array_size(member(*o, "tracks"))
-                         .or_else([&] { return array_size(member(*o, "track_ids")); })
-                         .value_or(0),
-  };
+  return read_leniently<SystemPlaylist>(value);
 }
 
 std::optional<Library> Library::from_page(const boost::json::value& page) {
-  const boost::json::object* root = page.if_object();
-  const boost::json::value* collection = root != nullptr ? member(*root, "collection") : nullptr;
-  if (collection == nullptr || !collection->is_array()) return std::nullopt;
+  // An element that does not read at all is absent, and skipped.
+  std::vector<std::optional<LibraryEntry>> entries;
+  Reader r(Mode::lenient);
+  const boost::json::object* root = r.as_object(page);
+  if (root == nullptr || !r.required(*root, "collection", entries)) return std::nullopt;
   Library lib;
-  for (const auto& element : collection->get_array()) {
-    const boost::json::object* entry = element.if_object();
-    if (entry == nullptr) continue;
-    if (const boost::json::value* sys = member(*entry, "system_playlist")) {
-      // A null or unusable system playlist is skipped, never read as a user one.
-      if (auto p = SystemPlaylist::from_value(*sys)) lib.system.push_back(std::move(*p));
-    } else if (const boost::json::value* user = member(*entry, "playlist")) {
-      if (auto p = UserPlaylist::from_value(*user)) lib.user.push_back(std::move(*p));
-    }
+  for (auto& entry : entries) {
+    if (!entry) continue;
+    if (entry->system) lib.system.push_back(std::move(*entry->system));
+    if (entry->user) lib.user.push_back(std::move(*entry->user));
   }
   return lib;
 }

@@ -84,8 +84,8 @@ SoundCloud::SoundCloud(std::shared_ptr<trackwire::http::Engine> engine, trackwir
 asio::awaitable<Result<std::shared_ptr<SoundCloud>>> SoundCloud::create(
     std::shared_ptr<trackwire::http::Engine> engine, trackwire::Hosts hosts,
     std::shared_ptr<const trackwire::Authorization> authorization,
-    std::vector<CookieRecord> cookies) {
-  auto adapter = std::make_shared<trackwire::http::CurlAdapter>(engine);
+    std::vector<CookieRecord> cookies, std::chrono::milliseconds request_delay) {
+  auto adapter = std::make_shared<trackwire::http::CurlAdapter>(engine, request_delay);
   // One discovery serves the reads and the browser calls alike.
   auto found = co_await discover(*adapter, hosts);
   if (!found) co_return std::unexpected(found.error().wrap("constructing trackwire client"));
@@ -99,6 +99,7 @@ asio::awaitable<Result<std::shared_ptr<SoundCloud>>> SoundCloud::create(
                                                   std::move(authorization), std::move(*client),
                                                   std::move(http)));
   made->client_id_->value.id = std::move(*found);
+  made->request_delay_ = request_delay;
   co_return made;
 }
 
@@ -153,7 +154,7 @@ asio::awaitable<Result<std::string>> SoundCloud::replacement_client_id(std::stri
 
 asio::awaitable<Result<std::string>> SoundCloud::discover_locked() {
   auto& slot = client_id_->value;
-  trackwire::http::CurlAdapter adapter(engine_);
+  trackwire::http::CurlAdapter adapter(engine_, request_delay_);
   auto found = co_await discover(adapter, hosts_);
   ++slot.finished;
   if (!found) {

@@ -7,12 +7,20 @@
 #include <atomic>
 #include <fstream>
 #include <system_error>
+#include <utility>
 #include <vector>
+
+#include "tolvena/log.hpp"
 
 namespace tolvena::artwork {
 namespace {
 
 namespace fs = std::filesystem;
+
+const auto& logger() {
+  static const auto log = log::get("tolvena_core::artwork");
+  return log;
+}
 
 constexpr const char* kExtensions[] = {".jpg", ".png", ".gif", ".webp"};
 
@@ -47,13 +55,29 @@ std::optional<std::string> image_extension(std::string_view data) {
   return std::nullopt;
 }
 
-ArtworkFiles::ArtworkFiles(fs::path dir, std::uintmax_t cap_bytes)
-    : dir_(std::move(dir)), cap_bytes_(cap_bytes) {}
+ArtworkFiles::ArtworkFiles(std::optional<fs::path> dir, std::uintmax_t cap_bytes)
+    : dir_(dir.value_or(fs::path())), make_temporary_(!dir), cap_bytes_(cap_bytes) {}
+
+bool ArtworkFiles::have_folder() {
+  if (std::exchange(make_temporary_, false)) {
+    std::error_code ec;
+    std::string pattern = (fs::temp_directory_path(ec) / "tolvena-artwork-XXXXXX").string();
+    if (!ec && ::mkdtemp(pattern.data()) != nullptr) {
+      dir_ = pattern;
+      logger()->warn("no cache folder: artwork kept in {}", pattern);
+    } else {
+      // Every ask fails and the views show placeholders.
+      logger()->warn("no cache folder: artwork is not shown");
+    }
+  }
+  // Never a file relative to wherever the program was started.
+  return dir_.is_absolute();
+}
 
 std::optional<fs::path> ArtworkFiles::find(const std::string& url) {
-  if (!dir_.is_absolute()) return std::nullopt;
   const auto stem = stem_of(url);
   std::lock_guard lock(mutex_);
+  if (!have_folder()) return std::nullopt;
   std::error_code ec;
   for (const char* ext : kExtensions) {
     auto kept = dir_ / (stem + ext);
@@ -68,15 +92,14 @@ std::optional<fs::path> ArtworkFiles::find(const std::string& url) {
 Result<fs::path> ArtworkFiles::put(const std::string& url, std::string_view image) {
   auto ext = image_extension(image);
   if (!ext) return std::unexpected(Error("not an image", ErrorKind::parse));
-  // Never a file relative to wherever the program was started.
-  if (!dir_.is_absolute()) return fail("no folder to keep pictures in");
   const auto stem = stem_of(url);
+  std::lock_guard lock(mutex_);
+  if (!have_folder()) return fail("no folder to keep pictures in");
   const auto path = dir_ / (stem + *ext);
   // Each write has a temporary file of its own (another process may write
   // the same URL), and the rename makes the file appear whole.
   static std::atomic<std::uint64_t> writes{0};
   const auto tmp = dir_ / fmt::format("{}.{}.{}.tmp", stem, ::getpid(), writes++);
-  std::lock_guard lock(mutex_);
   std::error_code ec;
   fs::create_directories(dir_, ec);
   if (ec) return fail("cannot make {}: {}", dir_.string(), ec.message());

@@ -21,7 +21,9 @@ std::optional<std::string> image_extension(std::string_view data);
 
 class ArtworkFiles {
  public:
-  ArtworkFiles(std::filesystem::path dir, std::uintmax_t cap_bytes);
+  // Without a folder (no cache folder known) a private temporary one is made
+  // on first use.
+  ArtworkFiles(std::optional<std::filesystem::path> dir, std::uintmax_t cap_bytes);
 
   // The file kept for `url`, marked used now; nothing when none is kept.
   std::optional<std::filesystem::path> find(const std::string& url);
@@ -32,8 +34,12 @@ class ArtworkFiles {
 
  private:
   void prune(const std::filesystem::path& keep);
+  // The folder, made up first when none was given; false when there is none
+  // to be had. With mutex_ held.
+  bool have_folder();
 
-  std::filesystem::path dir_;
+  std::filesystem::path dir_;  // guarded by mutex_
+  bool make_temporary_;        // guarded by mutex_
   std::uintmax_t cap_bytes_;
   std::mutex mutex_;  // one caller at a time reads or changes the directory
   // What the directory holds, counted on the first write and kept since, so

@@ -36,16 +36,24 @@ bool is_web_address(std::string_view url) {
 
 }  // namespace
 
-std::shared_ptr<ArtworkStore> ArtworkStore::create(std::shared_ptr<Core> core, fs::path dir,
+std::shared_ptr<ArtworkStore> ArtworkStore::create(std::shared_ptr<Core> core,
                                                    std::uintmax_t cap_bytes) {
-  return std::shared_ptr<ArtworkStore>(
-      new ArtworkStore(std::move(core), std::move(dir), cap_bytes));
+  const auto& cache = core->cache_dir();
+  if (cache) {
+    // Earlier versions kept pictures in a folder of their own; nothing reads it now.
+    core->write_files([old = *cache / "images"] {
+      std::error_code ec;
+      fs::remove_all(old, ec);
+    });
+  }
+  return std::shared_ptr<ArtworkStore>(new ArtworkStore(std::move(core), cap_bytes));
 }
 
-ArtworkStore::ArtworkStore(std::shared_ptr<Core> core, fs::path dir, std::uintmax_t cap_bytes)
+ArtworkStore::ArtworkStore(std::shared_ptr<Core> core, std::uintmax_t cap_bytes)
     : core_(std::move(core)),
-      dir_(std::move(dir)),
-      files_(std::make_unique<artwork::ArtworkFiles>(dir_, cap_bytes)) {}
+      files_(std::make_unique<artwork::ArtworkFiles>(
+          core_->cache_dir() ? std::optional(*core_->cache_dir() / "artwork") : std::nullopt,
+          cap_bytes)) {}
 
 ArtworkStore::~ArtworkStore() = default;
 

@@ -2,7 +2,6 @@
 
 #include "tolvena/core/auth/cookie_blob.hpp"
 #include "tolvena/log.hpp"
-#include "tolvena/pal/factories.hpp"
 
 namespace tolvena::auth {
 namespace {
@@ -14,38 +13,58 @@ const auto& logger() {
 
 }  // namespace
 
-std::optional<std::string> load_token() {
-  return make_keychain_backend()->read(kService, kTokenAccount);
+CredentialStore::CredentialStore(std::shared_ptr<KeychainBackend> keychain)
+    : keychain_(std::move(keychain)) {}
+
+std::optional<Credentials> CredentialStore::load() const {
+  clear_if_expired();
+  auto token = load_token();
+  if (!token) return std::nullopt;
+  Credentials credentials{.token = std::move(*token), .cookies = load_cookies()};
+  if (auto expiry = load_expiry()) credentials.expiresRfc3339 = format_rfc3339(*expiry);
+  return credentials;
 }
 
-void save_token(const std::string& token) {
-  make_keychain_backend()->write(kService, kTokenAccount, token);
+void CredentialStore::save(const Credentials& credentials) const {
+  save_token(credentials.token);
+  std::optional<UtcInstant> expiry;
+  if (credentials.expiresRfc3339) expiry = parse_rfc3339(*credentials.expiresRfc3339);
+  save_expiry(expiry);
+  if (auto saved = save_cookies(credentials.cookies); !saved) {
+    logger()->warn("auth: save_cookies failed: {}", saved.error().chain());
+  }
 }
 
-void clear_token() {
-  auto keychain = make_keychain_backend();
-  keychain->remove(kService, kTokenAccount);
-  keychain->remove(kService, kExpiryAccount);
-  keychain->remove(kService, kCookiesAccount);
+std::optional<std::string> CredentialStore::load_token() const {
+  return keychain_->read(kService, kTokenAccount);
 }
 
-std::optional<UtcInstant> load_expiry() {
-  auto text = make_keychain_backend()->read(kService, kExpiryAccount);
+void CredentialStore::save_token(const std::string& token) const {
+  keychain_->write(kService, kTokenAccount, token);
+}
+
+void CredentialStore::clear_token() const {
+  keychain_->remove(kService, kTokenAccount);
+  keychain_->remove(kService, kExpiryAccount);
+  keychain_->remove(kService, kCookiesAccount);
+}
+
+std::optional<UtcInstant> CredentialStore::load_expiry() const {
+  auto text = keychain_->read(kService, kExpiryAccount);
   if (!text) return std::nullopt;
   return parse_rfc3339(*text);
 }
 
-void save_expiry(std::optional<UtcInstant> expiry) {
-  auto keychain = make_keychain_backend();
+void CredentialStore::save_expiry(std::optional<UtcInstant> expiry) const {
   if (expiry) {
-    keychain->write(kService, kExpiryAccount, format_rfc3339(*expiry));
+    keychain_->write(kService, kExpiryAccount, format_rfc3339(*expiry));
   } else {
-    keychain->remove(kService, kExpiryAccount);
+    keychain_->remove(kService, kExpiryAccount);
   }
 }
 
-std::vector<CookieRecord> load_cookies() {
-  auto blob = make_keychain_backend()->read(kService, kCookiesAccount);
+std::vector<CookieRecord> CredentialStore::load_cookies() const {
+  auto blob = keychain_->read(kService, kCookiesAccount);
   if (!blob) return {};
   auto cookies = read_cookie_blob(*blob);
   if (!cookies) {
@@ -55,21 +74,16 @@ std::vector<CookieRecord> load_cookies() {
   return std::move(*cookies);
 }
 
-Result<void> save_cookies(const std::vector<CookieRecord>& cookies) {
-  auto keychain = make_keychain_backend();
+Result<void> CredentialStore::save_cookies(const std::vector<CookieRecord>& cookies) const {
   if (cookies.empty()) {
-    keychain->remove(kService, kCookiesAccount);
+    keychain_->remove(kService, kCookiesAccount);
     return {};
   }
-  keychain->write(kService, kCookiesAccount, write_cookie_blob(cookies));
+  keychain_->write(kService, kCookiesAccount, write_cookie_blob(cookies));
   return {};
 }
 
-bool clear_if_expired() {
-  return clear_if_expired(std::chrono::system_clock::now());
-}
-
-bool clear_if_expired(UtcInstant now) {
+bool CredentialStore::clear_if_expired(UtcInstant now) const {
   auto expiry = load_expiry();
   if (!expiry || *expiry > now) return false;
   logger()->info("auth: saved token expired at {}, clearing", format_utc_display(*expiry));

@@ -1,9 +1,7 @@
 # Sources of the files kept between runs (state.json, settings.json), relative
 # to core/.
 set(TOLVENA_CORE_PERSISTENCE_SOURCES
-  src/persistence/config_dir.cpp
   src/persistence/durable_file.cpp
-  src/persistence/json_read.cpp
   src/persistence/state_and_settings.cpp
   src/persistence/store.cpp
   src/persistence/volume_writer.cpp

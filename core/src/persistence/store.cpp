@@ -13,7 +13,6 @@
 #include <system_error>
 
 #include "durable_file.hpp"
-#include "tolvena/core/persistence/config_dir.hpp"
 #include "tolvena/log.hpp"
 
 namespace tolvena::persistence {
@@ -72,8 +71,8 @@ std::expected<std::optional<std::string>, std::error_code> read_text(const fs::p
 // Reads and parses one file of the config directory; nothing when the
 // directory or the file is missing, or it cannot be read or parsed (logged).
 template <class Record>
-std::optional<Record> load_file(const char* name, Result<Record> (*parse)(std::string_view)) {
-  const auto dir = config_dir();
+std::optional<Record> load_file(const std::optional<fs::path>& dir, const char* name,
+                                Result<Record> (*parse)(std::string_view)) {
   if (!dir) return std::nullopt;
   const fs::path path = *dir / name;
   auto text = read_text(path);
@@ -93,8 +92,8 @@ std::optional<Record> load_file(const char* name, Result<Record> (*parse)(std::s
 // Replaces one file of the config directory with the record's text through
 // "<name>.tmp"; every failure is logged and leaves the previous file intact.
 template <class Record>
-void save_file(const char* name, const Record& record, const char* serialize_failed) {
-  const auto dir = config_dir();
+void save_file(const std::optional<fs::path>& dir, const char* name, const Record& record,
+               const char* serialize_failed) {
   if (!dir) return;
   const fs::path target = *dir / name;
 
@@ -140,23 +139,25 @@ void save_file(const char* name, const Record& record, const char* serialize_fai
 
 }  // namespace
 
-std::optional<State> load() {
-  return load_file(kStateFile, parse_state);
+Store::Store(std::optional<std::filesystem::path> dir) : dir_(std::move(dir)) {}
+
+std::optional<State> Store::load() const {
+  return load_file(dir_, kStateFile, parse_state);
 }
 
-void save(const State& state) {
-  save_file(kStateFile, state, "persistence: serialize failed: {}");
+void Store::save(const State& state) const {
+  save_file(dir_, kStateFile, state, "persistence: serialize failed: {}");
 }
 
-Settings load_settings() {
-  return load_file(kSettingsFile, parse_settings).value_or(Settings{});
+Settings Store::load_settings() const {
+  return load_file(dir_, kSettingsFile, parse_settings).value_or(Settings{});
 }
 
-void save_settings(const Settings& settings) {
-  save_file(kSettingsFile, settings, "persistence: serialize settings failed: {}");
+void Store::save_settings(const Settings& settings) const {
+  save_file(dir_, kSettingsFile, settings, "persistence: serialize settings failed: {}");
 }
 
-void update_settings(const std::function<void(Settings&)>& change) {
+void Store::update_settings(const std::function<void(Settings&)>& change) const {
   static std::mutex settings_mutex;
   std::lock_guard lock(settings_mutex);
   auto settings = load_settings();

@@ -2,12 +2,11 @@
 
 #include <boost/asio/steady_timer.hpp>
 
-#include "tolvena/core/persistence/store.hpp"
-
 namespace tolvena::persistence {
 
-VolumeWriter::VolumeWriter(boost::asio::any_io_executor executor, std::chrono::milliseconds delay)
-    : executor_(std::move(executor)), delay_(delay) {}
+VolumeWriter::VolumeWriter(Store store, boost::asio::any_io_executor executor,
+                           std::chrono::milliseconds delay)
+    : store_(std::move(store)), executor_(std::move(executor)), delay_(delay) {}
 
 VolumeWriter::~VolumeWriter() {
   flush();
@@ -33,7 +32,7 @@ void VolumeWriter::flush() {
     scheduled_ = false;
   }
   if (!volume) return;
-  update_settings([&](Settings& settings) { settings.volume = *volume; });
+  store_.update_settings([&](Settings& settings) { settings.volume = *volume; });
   ++writes_;
 }
 

@@ -43,7 +43,7 @@ std::shared_ptr<PlaybackSession> PlaybackSession::create(std::shared_ptr<Core> c
                                                          std::shared_ptr<PlayerBackend> backend,
                                                          std::chrono::milliseconds save_interval) {
   auto player = core->player_view_model(std::move(backend));
-  const bool autoplay = persistence::load_settings().autoplay;
+  const bool autoplay = core->config_files().load_settings().autoplay;
   auto session = std::make_shared<PlaybackSession>(std::move(core), player, autoplay);
   player->subscribe(std::make_shared<PlayerFeed>(session));
   session->start_save_loop(save_interval);
@@ -174,9 +174,8 @@ void PlaybackSession::dispatch(PlaybackCmd cmd) {
     core()->spawn(related_task(shared_from_this(), generation, *ask, true, true));
   }
   if (autoplay_switched) {
-    core()->write_files([on = autoplay_] {
-      persistence::update_settings(
-          [&](persistence::Settings& settings) { settings.autoplay = on; });
+    core()->write_files([files = core()->config_files(), on = autoplay_] {
+      files.update_settings([&](persistence::Settings& settings) { settings.autoplay = on; });
     });
   }
   schedule_save();
@@ -355,7 +354,7 @@ void PlaybackSession::restore() {
 }
 
 asio::awaitable<void> PlaybackSession::restore_task(std::shared_ptr<PlaybackSession> self) {
-  auto saved = persistence::load();
+  auto saved = self->core()->config_files().load();
   if (!saved || saved->queue_ids.empty()) co_return;
   auto api = co_await self->core()->api();
   if (!api && api.error().kind() == ErrorKind::signed_out) {
@@ -426,7 +425,7 @@ void PlaybackSession::save() {
     });
     state = saved_state(queue_, pos);
   }
-  persistence::save(state);
+  core()->config_files().save(state);
 }
 
 void PlaybackSession::save_now() {

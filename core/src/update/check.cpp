@@ -37,14 +37,14 @@ asio::awaitable<Result<Manifest>> fetch_manifest(std::shared_ptr<trackwire::http
 }
 
 asio::awaitable<std::optional<UpdateInfo>> check(std::shared_ptr<trackwire::http::Engine> engine,
+                                                 std::string url, persistence::Store files,
                                                  std::optional<std::string> dismissed) {
-  const std::string url = manifest_url();
   auto manifest = co_await fetch_manifest(std::move(engine), url);
   if (!manifest) {
     logger()->debug("update: check against {} failed: {}", url, manifest.error().chain());
     co_return std::nullopt;
   }
-  const auto settings = persistence::load_settings();
+  const auto settings = files.load_settings();
   if (!is_newer(manifest->version, kRunningVersion)) {
     logger()->debug("update: running {}, site has {} - nothing to offer", kRunningVersion,
                     manifest->version);

@@ -3,10 +3,9 @@
 #include <boost/json/object.hpp>
 #include <cstdlib>
 
-#include "../persistence/json_read.hpp"
+#include "trackwire/json/document.hpp"
 
 namespace tolvena::update {
-namespace json = boost::json;
 
 namespace {
 
@@ -51,13 +50,14 @@ bool valid_utf8(std::string_view s) {
   return true;
 }
 
-Result<std::string> required_string(const json::object& obj, std::string_view key) {
-  const auto* v = obj.if_contains(key);
-  if (v == nullptr) return fail("missing key \"{}\"", key);
-  return json_read::as_string(*v, key);
-}
-
 }  // namespace
+
+// Found by the reader's templates beside the record it reads.
+bool read_value(trackwire::json::Reader& r, const boost::json::value& v, Manifest& out) {
+  const boost::json::object* o = r.as_object(v);
+  return o != nullptr && r.required(*o, "version", out.version) && r.required(*o, "url", out.url) &&
+         r.if_present(*o, "downloads", out.downloads);
+}
 
 std::optional<std::string> Manifest::download_url() const {
   if (auto it = downloads.find(std::string(kDownloadKey));
@@ -69,35 +69,13 @@ std::optional<std::string> Manifest::download_url() const {
 }
 
 Result<Manifest> parse_manifest(std::string_view text) {
-  auto root = json_read::parse(text);
-  if (!root) return std::unexpected(root.error().wrap("manifest"));
-  auto obj = json_read::as_object(*root, "manifest");
-  if (!obj) return std::unexpected(obj.error());
-
-  Manifest m;
-  auto version = required_string(**obj, "version");
-  if (!version) return std::unexpected(version.error().wrap("manifest"));
-  m.version = std::move(*version);
-  auto url = required_string(**obj, "url");
-  if (!url) return std::unexpected(url.error().wrap("manifest"));
-  m.url = std::move(*url);
-
-  if (const auto* v = (*obj)->if_contains("downloads")) {
-    auto downloads = json_read::as_object(*v, "downloads");
-    if (!downloads) return std::unexpected(downloads.error().wrap("manifest"));
-    for (const auto& [platform, link] : **downloads) {
-      auto text_link =
-          json_read::as_string(link, fmt::format("downloads.{}", std::string_view(platform)));
-      if (!text_link) return std::unexpected(text_link.error().wrap("manifest"));
-      m.downloads.insert_or_assign(std::string(platform), std::move(*text_link));
-    }
-  }
-  return m;
+  auto manifest = trackwire::json::read_text<Manifest>(text);
+  if (!manifest) return std::unexpected(std::move(manifest.error()).wrap("manifest"));
+  return manifest;
 }
 
-std::string manifest_url() {
-  const char* value = std::getenv("TOLVENA_UPDATE_URL");
-  if (value != nullptr && valid_utf8(value)) return value;
+std::string manifest_url(const std::optional<std::string>& configured) {
+  if (configured && valid_utf8(*configured)) return *configured;
   return std::string(kDefaultManifestUrl);
 }
 

@@ -19,21 +19,16 @@ const auto& logger() {
 
 AuthViewModel::AuthViewModel(std::shared_ptr<Core> core) : ViewModelBase(std::move(core), {}) {}
 
-AuthState AuthViewModel::stored_state() {
-  auth::clear_if_expired();
-  AuthState state;
-  state.authed = auth::load_token().has_value();
-  if (auto expiry = auth::load_expiry()) state.tokenExpiresRfc3339 = format_rfc3339(*expiry);
-  return state;
-}
-
 void AuthViewModel::load() {
   asio::post(core()->keychain_executor(), [self = shared_from_this()] {
-    auto stored = stored_state();
+    auto stored = self->core()->credential_store().load();
+    // One read serves both: the client takes what was found instead of
+    // reading the store again.
+    if (stored) self->core()->use_stored_credentials(*stored);
     self->update([&](AuthState& s) {
       s.loaded = true;
-      s.authed = stored.authed;
-      s.tokenExpiresRfc3339 = std::move(stored.tokenExpiresRfc3339);
+      s.authed = stored.has_value();
+      s.tokenExpiresRfc3339 = stored ? stored->expiresRfc3339 : std::nullopt;
     });
     self->publish();
   });
@@ -53,13 +48,7 @@ void AuthViewModel::dispatch(AuthCmd cmd) {
 void AuthViewModel::store(const AuthCmd& cmd) {
   if (const auto* save = std::get_if<auth_cmd::saveToken>(&cmd)) {
     const Credentials& credentials = save->credentials;
-    auth::save_token(credentials.token);
-    std::optional<UtcInstant> expiry;
-    if (credentials.expiresRfc3339) expiry = parse_rfc3339(*credentials.expiresRfc3339);
-    auth::save_expiry(expiry);
-    if (auto saved = auth::save_cookies(credentials.cookies); !saved) {
-      logger()->warn("auth: save_cookies failed: {}", saved.error().chain());
-    }
+    core()->credential_store().save(credentials);
     // The client takes the credentials as given, not as read back: a store
     // that failed to keep them still leaves this run signed in.
     core()->use_credentials(credentials);
@@ -69,7 +58,7 @@ void AuthViewModel::store(const AuthCmd& cmd) {
       s.tokenExpiresRfc3339 = credentials.expiresRfc3339;  // as given, even when it did not parse
     });
   } else {
-    auth::clear_token();
+    core()->credential_store().clear_token();
     core()->use_credentials(std::nullopt);
     update([](AuthState& s) { s = AuthState{.loaded = true}; });
   }

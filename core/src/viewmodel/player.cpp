@@ -36,7 +36,7 @@ double clamp_volume(double v) {
 
 std::shared_ptr<PlayerViewModel> PlayerViewModel::create(std::shared_ptr<Core> core,
                                                          std::shared_ptr<PlayerBackend> backend) {
-  const double volume = clamp_volume(persistence::load_settings().volume);
+  const double volume = clamp_volume(core->config_files().load_settings().volume);
   backend->set_volume(volume);
   auto vm = std::make_shared<PlayerViewModel>(std::move(core), backend, volume);
   backend->attach(vm);
@@ -47,8 +47,8 @@ PlayerViewModel::PlayerViewModel(std::shared_ptr<Core> core, std::shared_ptr<Pla
                                  double volume)
     : ViewModelBase(std::move(core), PlayerState{.volume = volume}),
       backend_(std::move(backend)),
-      volume_writer_(
-          std::make_shared<persistence::VolumeWriter>(this->core()->runtime().executor())) {}
+      volume_writer_(std::make_shared<persistence::VolumeWriter>(
+          this->core()->config_files(), this->core()->runtime().executor())) {}
 
 void PlayerViewModel::dispatch(PlayerCmd cmd) {
   std::visit(Overloaded{

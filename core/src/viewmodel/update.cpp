@@ -29,7 +29,9 @@ void UpdateViewModel::dispatch(UpdateCmd cmd) {
 
 boost::asio::awaitable<void> UpdateViewModel::check_task(std::shared_ptr<UpdateViewModel> self) {
   auto dismissed = self->read([&](const UpdateState&) { return self->dismissed_; });
-  auto offer = co_await ::tolvena::update::check(self->core()->engine(), std::move(dismissed));
+  const auto& core = *self->core();
+  auto offer = co_await ::tolvena::update::check(core.engine(), core.update_url(),
+                                                 core.config_files(), std::move(dismissed));
   if (!offer) co_return;
   const bool offered = self->update([&](UpdateState& s) {
     if (self->dismissed_ == offer->version) return false;
@@ -52,8 +54,8 @@ void UpdateViewModel::dismiss() {
   });
   if (!offer) return;
   publish();
-  core()->write_files([version = offer->version] {
-    persistence::update_settings(
+  core()->write_files([files = core()->config_files(), version = offer->version] {
+    files.update_settings(
         [&](persistence::Settings& settings) { settings.dismissed_update_version = version; });
   });
 }

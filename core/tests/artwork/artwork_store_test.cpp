@@ -59,12 +59,8 @@ std::vector<fs::path> images_in(const fs::path& dir) {
 class ArtworkStoreTest : public ::testing::Test {
  protected:
   // One server for the suite: its authority is the one the engine trusts.
-  static void SetUpTestSuite() {
-    server = new HttpsTestServer();
-    setenv("TOLVENA_CA_BUNDLE", server->ca_file().c_str(), 1);
-  }
+  static void SetUpTestSuite() { server = new HttpsTestServer(); }
   static void TearDownTestSuite() {
-    unsetenv("TOLVENA_CA_BUNDLE");
     delete server;
     server = nullptr;
   }
@@ -75,7 +71,7 @@ class ArtworkStoreTest : public ::testing::Test {
     root = pattern;
     dir = root / "tolvena" / "artwork";
     server->clear_requests();
-    core = Core::create();
+    core = Core::create(environment());
   }
   void TearDown() override {
     core.reset();
@@ -83,8 +79,17 @@ class ArtworkStoreTest : public ::testing::Test {
     fs::remove_all(root, ec);
   }
 
+  // The cache folder under this test's root; the server's authority trusted
+  // or only the system's, as on a person's machine.
+  Environment environment(bool trust_server = true) const {
+    Environment env;
+    env.cache_dir = root / "tolvena";
+    if (trust_server) env.ca_bundle = server->ca_file().string();
+    return env;
+  }
+
   std::shared_ptr<ArtworkStore> store(std::uintmax_t cap = ArtworkStore::kCapBytes) {
-    return ArtworkStore::create(core, dir, cap);
+    return ArtworkStore::create(core, cap);
   }
   static std::string url(const std::string& path) { return server->origin() + path; }
   static void serve(const std::string& path, ScriptedResponse response) {
@@ -196,11 +201,11 @@ TEST_F(ArtworkStoreTest, FailuresAreErrorsOfTheirKindAndAreAskedAgain) {
       {"no host", "https:///art/a.jpg", ErrorKind::other, 0, ""},
   };
   auto artwork = store();
+  auto system_trusting = ArtworkStore::create(Core::create(environment(/*trust_server=*/false)));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.system_trust) unsetenv("TOLVENA_CA_BUNDLE");
     for (int attempt = 1; attempt <= 2; ++attempt) {
-      auto file = fetch(*artwork, c.url);
+      auto file = fetch(c.system_trust ? *system_trusting : *artwork, c.url);
       ASSERT_FALSE(file) << *file;
       EXPECT_EQ(file.error().kind(), c.kind) << file.error().chain();
       EXPECT_EQ(file.error().status(), c.status);
@@ -209,7 +214,6 @@ TEST_F(ArtworkStoreTest, FailuresAreErrorsOfTheirKindAndAreAskedAgain) {
         EXPECT_EQ(server->requests(c.path).size(), static_cast<std::size_t>(attempt));
       }
     }
-    setenv("TOLVENA_CA_BUNDLE", server->ca_file().c_str(), 1);
   }
   EXPECT_TRUE(untrusted.requests().empty());
   EXPECT_TRUE(images_in(dir).empty());
@@ -257,6 +261,37 @@ TEST_F(ArtworkStoreTest, StaysWithinItsCapDroppingTheImagesUsedLongestAgo) {
   total = 0;
   for (const auto& image : images_in(dir)) total += fs::file_size(image);
   EXPECT_LE(total, 700u);
+}
+
+// The folder earlier versions filled goes; what the store keeps stays.
+TEST_F(ArtworkStoreTest, TheFolderOfEarlierVersionsIsRemovedAndTheStoresFilesKept) {
+  const auto old = root / "tolvena" / "images";
+  fs::create_directories(old / "data8");
+  fs::create_directories(dir);
+  std::ofstream(old / "data8" / "entry.d") << "old";
+  std::ofstream(dir / "kept.jpg") << "kept";
+  auto artwork = store();
+  ASSERT_TRUE(core->settle(10s));
+  EXPECT_FALSE(fs::exists(old));
+  EXPECT_TRUE(fs::exists(dir / "kept.jpg"));
+}
+
+// Without a home there is no cache folder: a private folder of its own
+// rather than none at all, made on the first ask rather than at start.
+TEST_F(ArtworkStoreTest, WithoutACacheFolderAPrivateTemporaryOneServes) {
+  serve("/art/a.jpg", ScriptedResponse::text(png(), "image/png"));
+  auto env = environment();
+  env.cache_dir.reset();
+  auto artwork = ArtworkStore::create(Core::create(env));
+  auto file = fetch(*artwork, url("/art/a.jpg"));
+  ASSERT_TRUE(file) << file.error().chain();
+  const auto folder = file->parent_path();
+  EXPECT_TRUE(folder.filename().string().starts_with("tolvena-artwork-")) << folder;
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+  // The same folder serves the next ask.
+  EXPECT_EQ(fetch(*artwork, url("/art/a.jpg")), file);
+  EXPECT_EQ(server->requests("/art/a.jpg").size(), 1u);
+  fs::remove_all(folder);
 }
 
 }  // namespace

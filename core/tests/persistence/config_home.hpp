@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "tolvena/core/persistence/store.hpp"
+
 namespace tolvena::testing {
 
 class ConfigHome {
@@ -41,6 +43,8 @@ class ConfigHome {
 
   const std::filesystem::path& root() const { return root_; }
   std::filesystem::path dir() const { return root_ / "tolvena"; }
+  // The files of `dir()`, as the core keeps them.
+  persistence::Store store() const { return persistence::Store(dir()); }
   std::filesystem::path file(const std::string& name) const { return dir() / name; }
 
   void write(const std::string& name, const std::string& text) const {

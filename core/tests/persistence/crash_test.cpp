@@ -35,8 +35,8 @@ State generation(std::uint64_t g) {
 
 // The generation state.json holds; fails the test when the file is missing,
 // unreadable or not one whole generation.
-std::optional<std::uint64_t> saved_generation() {
-  auto state = load();
+std::optional<std::uint64_t> saved_generation(const Store& files) {
+  auto state = files.load();
   if (!state) {
     ADD_FAILURE() << "state.json missing or unreadable";
     return std::nullopt;
@@ -49,8 +49,8 @@ std::optional<std::uint64_t> saved_generation() {
 }
 
 // The child: saves one generation after the other until it is killed.
-[[noreturn]] void save_forever(std::uint64_t from) {
-  for (std::uint64_t g = from;; ++g) save(generation(g));
+[[noreturn]] void save_forever(const Store& files, std::uint64_t from) {
+  for (std::uint64_t g = from;; ++g) files.save(generation(g));
 }
 
 // Kills and reaps the child if the test leaves early, so no writer outlives it.
@@ -63,7 +63,8 @@ struct ChildGuard {
 
 TEST(CrashTest, AKilledSaveLeavesTheOldOrTheNewFile) {
   ConfigHome home;
-  save(generation(0));
+  const Store files = home.store();
+  files.save(generation(0));
 
   // A first child tells through a pipe when its first save is done: that is
   // how long a child takes from fork to a finished save on this machine now.
@@ -74,9 +75,9 @@ TEST(CrashTest, AKilledSaveLeavesTheOldOrTheNewFile) {
   ASSERT_GE(first, 0) << "fork failed";
   if (first == 0) {
     close(done[0]);
-    save(generation(1));
+    files.save(generation(1));
     if (write(done[1], "x", 1) != 1) _exit(1);
-    save_forever(2);
+    save_forever(files, 2);
   }
   ChildGuard first_guard{first};
   close(done[1]);
@@ -94,14 +95,14 @@ TEST(CrashTest, AKilledSaveLeavesTheOldOrTheNewFile) {
   for (int kill_no = 0; kill_no < kKills; ++kill_no) {
     const pid_t child = kill_no == 0 ? first : fork();  // the first child is killed like the others
     ASSERT_GE(child, 0) << "fork failed";
-    if (child == 0) save_forever(*last + 1);
+    if (child == 0) save_forever(files, *last + 1);
     ChildGuard guard{child};
     if (kill_no == 0) first_guard.pid = -1;
     // Read while the child writes: a reader never sees a partial file either.
     const auto deadline = Clock::now() + Clock::duration(std::uniform_int_distribution<Clock::rep>(
                                              0, span.count())(random));
     do {
-      auto seen = saved_generation();
+      auto seen = saved_generation(files);
       if (!seen) break;
       if (last) {
         EXPECT_GE(*seen, *last);
@@ -113,7 +114,7 @@ TEST(CrashTest, AKilledSaveLeavesTheOldOrTheNewFile) {
     guard.pid = -1;
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended on its own";
 
-    auto now = saved_generation();
+    auto now = saved_generation(files);
     ASSERT_TRUE(now) << "after kill " << kill_no;
     if (last) {
       ASSERT_GE(*now, *last);

@@ -55,6 +55,8 @@ TEST(StateTextTest, OptionalKeysMayBeMissingAndUnknownKeysAreIgnored) {
   EXPECT_EQ(later->repeat, "off");
 }
 
+// Each message names the failing value's path, what it is and what was
+// expected, and where it ends in the text.
 TEST(StateTextTest, RejectsTheWholeTextOnAnyFault) {
   struct Row {
     const char* text;
@@ -64,27 +66,38 @@ TEST(StateTextTest, RejectsTheWholeTextOnAnyFault) {
       {"", "incomplete JSON at line 1 column 1"},
       {R"({"queue_ids":[1,2)", "incomplete JSON at line 1 column 18"},
       {"{\"queue_ids\":[],\n\"pos_ms\":0}}", "extra data at line 2 column 12"},
-      {"[]", "state: expected an object, found an array"},
-      {R"({"pos_ms":0})", R"(missing key "queue_ids")"},
-      {R"({"queue_ids":[]})", R"(missing key "pos_ms")"},
-      {R"({"queue_ids":null,"pos_ms":0})", "queue_ids: expected an array, found null"},
+      {R"({"queue_ids":[],"pos_ms":0} // saved)", "extra data at line 1 column 29"},
+      {"{\"queue_ids\":[],\"pos_ms\":0,\"repeat\":\"\xC3\"}", "syntax error at line 1 column 38"},
+      {"[]", "invalid type: an array, expected an object at line 1 column 2"},
+      {R"({"pos_ms":0})", "missing field `queue_ids` at line 1 column 12"},
+      {R"({"queue_ids":[]})", "missing field `pos_ms` at line 1 column 16"},
+      {R"({"queue_ids":null,"pos_ms":0})",
+       "queue_ids: invalid type: null, expected an array at line 1 column 17"},
       {R"({"queue_ids":[1,-2],"pos_ms":0})",
-       "queue_ids[1]: expected an unsigned integer, found a negative integer"},
+       "queue_ids[1]: invalid value: integer `-2`, expected u64 at line 1 column 18"},
+      {"{\n  \"queue_ids\": [1,\n    -2],\n  \"pos_ms\": 0\n}",
+       "queue_ids[1]: invalid value: integer `-2`, expected u64 at line 3 column 6"},
       {R"({"queue_ids":[1.0],"pos_ms":0})",
-       "queue_ids[0]: expected an unsigned integer, found a number with a fraction or exponent"},
+       "queue_ids[0]: invalid type: floating point `1.0`, expected u64 at line 1 column 17"},
       {R"({"queue_ids":["7"],"pos_ms":0})",
-       "queue_ids[0]: expected an unsigned integer, found a string"},
+       R"(queue_ids[0]: invalid type: string "7", expected u64 at line 1 column 17)"},
       {R"({"queue_ids":[18446744073709551616],"pos_ms":0})",
-       "queue_ids[0]: expected an unsigned integer, found a number with a fraction or exponent"},
+       "queue_ids[0]: invalid type: floating point `1.8446744073709552e+19`, expected u64 at line "
+       "1 column 34"},
       {R"({"queue_ids":[],"pos_ms":-1})",
-       "pos_ms: expected an unsigned integer, found a negative integer"},
+       "pos_ms: invalid value: integer `-1`, expected u64 at line 1 column 27"},
       {R"({"queue_ids":[],"current_index":"1","pos_ms":0})",
-       "current_index: expected an unsigned integer, found a string"},
+       R"(current_index: invalid type: string "1", expected u64 at line 1 column 35)"},
       {R"({"queue_ids":[],"current_track_id":true,"pos_ms":0})",
-       "current_track_id: expected an unsigned integer, found a boolean"},
+       "current_track_id: invalid type: boolean `true`, expected u64 at line 1 column 39"},
       {R"({"queue_ids":[],"pos_ms":0,"unshuffled":[0,"1"]})",
-       "unshuffled[1]: expected an unsigned integer, found a string"},
-      {R"({"queue_ids":[],"pos_ms":0,"repeat":1})", "repeat: expected a string, found an integer"},
+       R"(unshuffled[1]: invalid type: string "1", expected u64 at line 1 column 46)"},
+      {R"({"queue_ids":[],"pos_ms":0,"unshuffled":{"0":1}})",
+       "unshuffled: invalid type: an object, expected an array at line 1 column 47"},
+      {R"({"queue_ids":[],"pos_ms":0,"repeat":1})",
+       "repeat: invalid type: integer `1`, expected a string at line 1 column 37"},
+      {R"({"queue_ids":[],"pos_ms":0,"autoplay_from":-3})",
+       "autoplay_from: invalid value: integer `-3`, expected u64 at line 1 column 45"},
   };
   for (const auto& row : rows) {
     auto state = parse_state(row.text);
@@ -150,6 +163,8 @@ TEST(SettingsTextTest, ReadsEveryKeyAsOptional) {
   }
 }
 
+// A member that may be missing is still typed when present: only the volume
+// may be null.
 TEST(SettingsTextTest, RejectsTheWholeTextOnAWrongType) {
   struct Row {
     const char* text;
@@ -159,16 +174,31 @@ TEST(SettingsTextTest, RejectsTheWholeTextOnAWrongType) {
       {"", "incomplete JSON at line 1 column 1"},
       {"NaN", "syntax error at line 1 column 1"},
       {R"({"volume":NaN})", "syntax error at line 1 column 11"},
-      {R"("volume")", "settings: expected an object, found a string"},
-      {R"({"volume":"loud"})", "volume: expected a number, found a string"},
+      {R"({"volume":0.5,/*quiet*/"autoplay":false})", "syntax error at line 1 column 15"},
+      {R"("volume")", R"(invalid type: string "volume", expected an object at line 1 column 8)"},
+      {R"({"volume":"loud"})",
+       R"(volume: invalid type: string "loud", expected f64 at line 1 column 16)"},
+      {R"({"volume":true})",
+       "volume: invalid type: boolean `true`, expected f64 at line 1 column 14"},
       {R"({"sidebar_width":-1})",
-       "sidebar_width: expected an unsigned integer, found a negative integer"},
+       "sidebar_width: invalid value: integer `-1`, expected u32 at line 1 column 19"},
       {R"({"sidebar_width":240.0})",
-       "sidebar_width: expected an unsigned integer, found a number with a fraction or exponent"},
-      {R"({"sidebar_width":4294967296})", "sidebar_width: 4294967296 is out of range"},
-      {R"({"sidebar_visible":1})", "sidebar_visible: expected a boolean, found an integer"},
+       "sidebar_width: invalid type: floating point `240.0`, expected u32 at line 1 column 22"},
+      {R"({"sidebar_width":4294967296})",
+       "sidebar_width: invalid value: integer `4294967296`, expected u32 at line 1 column 27"},
+      {R"({"sidebar_width":null})",
+       "sidebar_width: invalid type: null, expected u32 at line 1 column 21"},
+      {R"({"sidebar_visible":1})",
+       "sidebar_visible: invalid type: integer `1`, expected a boolean at line 1 column 20"},
+      {R"({"sidebar_visible":null})",
+       "sidebar_visible: invalid type: null, expected a boolean at line 1 column 23"},
       {R"({"dismissed_update_version":2})",
-       "dismissed_update_version: expected a string, found an integer"},
+       "dismissed_update_version: invalid type: integer `2`, expected a string at line 1 column "
+       "29"},
+      {R"({"autoplay":"yes"})",
+       R"(autoplay: invalid type: string "yes", expected a boolean at line 1 column 17)"},
+      {R"({"autoplay":null})",
+       "autoplay: invalid type: null, expected a boolean at line 1 column 16"},
   };
   for (const auto& row : rows) {
     auto settings = parse_settings(row.text);

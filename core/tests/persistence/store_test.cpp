@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "config_home.hpp"
-#include "tolvena/core/persistence/config_dir.hpp"
 #include "tolvena/testing/log_capture.hpp"
 
 namespace tolvena::persistence {
@@ -20,32 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ConfigHome;
 using testing::LogCapture;
-
-// Sets or unsets environment variables for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (saved_) {
-      setenv(name_, saved_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
 
 std::string quoted(const fs::path& path) {
   return "\"" + path.string() + "\"";
@@ -62,58 +35,31 @@ std::vector<std::string> persistence_lines(const LogCapture& log) {
   return lines;
 }
 
-TEST(ConfigDirTest, FollowsTheXdgRules) {
-  struct Row {
-    const char* xdg;
-    const char* home;
-    const char* expected;
-  };
-  const Row rows[] = {
-      {"/srv/cfg", "/home/ann", "/srv/cfg/tolvena"},
-      {nullptr, "/home/ann", "/home/ann/.config/tolvena"},
-      {"", "/home/ann", "/home/ann/.config/tolvena"},
-      {"relative/cfg", "/home/ann", "/home/ann/.config/tolvena"},  // must be absolute
-  };
-  for (const auto& row : rows) {
-    ScopedEnv xdg("XDG_CONFIG_HOME", row.xdg);
-    ScopedEnv home("HOME", row.home);
-    EXPECT_EQ(config_dir(), fs::path(row.expected));
-  }
-  // Without $HOME the account's home directory still gives a place.
-  ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
-  ScopedEnv home("HOME", nullptr);
-  auto dir = config_dir();
-  ASSERT_TRUE(dir);
-  EXPECT_TRUE(dir->is_absolute());
-  EXPECT_EQ(dir->filename(), "tolvena");
-}
-
 TEST(StoreTest, SaveCreatesTheDirectoryAndReplacesTheFileWithNothingLeftOver) {
   ConfigHome home;
   // Missing ancestors are created too.
-  const auto nested = home.root() / "a" / "b";
-  ScopedEnv xdg("XDG_CONFIG_HOME", nested.c_str());
+  const auto dir = home.root() / "a" / "b" / "tolvena";
+  const Store store(dir);
   LogCapture log;
 
-  save(State{{101, 202, 303}, 1, 202, 45000});
-  save(State{{7}, std::nullopt, 7, 1500});
-  save_settings(Settings{0.5, 300, false, "0.2.0"});
+  store.save(State{{101, 202, 303}, 1, 202, 45000});
+  store.save(State{{7}, std::nullopt, 7, 1500});
+  store.save_settings(Settings{0.5, 300, false, "0.2.0"});
 
-  const auto dir = nested / "tolvena";
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"settings.json", "state.json"}));
-  EXPECT_EQ(load(), (State{{7}, std::nullopt, 7, 1500}));
-  EXPECT_EQ(load_settings(), (Settings{0.5, 300, false, "0.2.0"}));
+  EXPECT_EQ(store.load(), (State{{7}, std::nullopt, 7, 1500}));
+  EXPECT_EQ(store.load_settings(), (Settings{0.5, 300, false, "0.2.0"}));
   EXPECT_TRUE(persistence_lines(log).empty());
 }
 
 TEST(StoreTest, NothingSavedIsNotAnErrorAndNotLogged) {
   ConfigHome home;
   LogCapture log;
-  EXPECT_EQ(load(), std::nullopt);
-  EXPECT_EQ(load_settings(), Settings{});
+  EXPECT_EQ(home.store().load(), std::nullopt);
+  EXPECT_EQ(home.store().load_settings(), Settings{});
   EXPECT_TRUE(persistence_lines(log).empty());
 }
 
@@ -129,21 +75,22 @@ TEST(StoreTest, UnreadableFilesGiveNothingOrDefaultsAndStayUntouched) {
       {"state.json", "", "incomplete JSON at line 1 column 1"},
       {"state.json", good_state.substr(0, 40), "incomplete JSON at line 1 column 41"},
       {"state.json", R"({"queue_ids":[1],"pos_ms":"45000"})",
-       "pos_ms: expected an unsigned integer, found a string"},
+       R"(pos_ms: invalid type: string "45000", expected u64 at line 1 column 33)"},
       {"state.json", std::string("\xff\xfe{\0}", 5), "syntax error at line 1 column 1"},
       {"settings.json", "", "incomplete JSON at line 1 column 1"},
       {"settings.json", R"({"volume":0.5,"sidebar_width":-1,"dismissed_update_version":"0.2.0"})",
-       "sidebar_width: expected an unsigned integer, found a negative integer"},
-      {"settings.json", R"({"volume":"NaN"})", "volume: expected a number, found a string"},
+       "sidebar_width: invalid value: integer `-1`, expected u32 at line 1 column 32"},
+      {"settings.json", R"({"volume":"NaN"})",
+       R"(volume: invalid type: string "NaN", expected f64 at line 1 column 15)"},
   };
   for (const auto& row : rows) {
     ConfigHome home;
     home.write(row.name, row.text);
     LogCapture log;
     if (std::string(row.name) == "state.json") {
-      EXPECT_EQ(load(), std::nullopt);
+      EXPECT_EQ(home.store().load(), std::nullopt);
     } else {
-      EXPECT_EQ(load_settings(), Settings{});
+      EXPECT_EQ(home.store().load_settings(), Settings{});
     }
     EXPECT_EQ(persistence_lines(log),
               std::vector<std::string>{"persistence: parse " + quoted(home.file(row.name)) +
@@ -157,17 +104,19 @@ TEST(StoreTest, UnreadableFilesGiveNothingOrDefaultsAndStayUntouched) {
 TEST(StoreTest, SettingsChangedFromTwoThreadsKeepEveryLastChange) {
   ConfigHome home;
   constexpr int kRounds = 40;
-  std::thread volume([] {
-    for (int i = 1; i <= kRounds; ++i) update_settings([&](Settings& s) { s.volume = i / 100.0; });
+  std::thread volume([&] {
+    for (int i = 1; i <= kRounds; ++i)
+      home.store().update_settings([&](Settings& s) { s.volume = i / 100.0; });
   });
-  std::thread width([] {
+  std::thread width([&] {
     for (int i = 1; i <= kRounds; ++i) {
-      update_settings([&](Settings& s) { s.sidebar_width = 100 + static_cast<std::uint32_t>(i); });
+      home.store().update_settings(
+          [&](Settings& s) { s.sidebar_width = 100 + static_cast<std::uint32_t>(i); });
     }
   });
   volume.join();
   width.join();
-  const auto settings = load_settings();
+  const auto settings = home.store().load_settings();
   EXPECT_EQ(settings.volume, kRounds / 100.0);
   EXPECT_EQ(settings.sidebar_width, 100u + kRounds);
 }
@@ -180,9 +129,9 @@ TEST(StoreTest, ABrokenDirectoryIsLoggedAndLosesNothing) {
     ConfigHome home;
     std::ofstream(home.dir()) << "not a directory";
     LogCapture log;
-    EXPECT_EQ(load(), std::nullopt);
-    EXPECT_EQ(load_settings(), Settings{});
-    save(State{{1}, 0, 1, 0});
+    EXPECT_EQ(home.store().load(), std::nullopt);
+    EXPECT_EQ(home.store().load_settings(), Settings{});
+    home.store().save(State{{1}, 0, 1, 0});
     const auto file = quoted(home.file("state.json"));
     const auto lines = persistence_lines(log);
     ASSERT_EQ(lines.size(), 3u);
@@ -199,8 +148,8 @@ TEST(StoreTest, ABrokenDirectoryIsLoggedAndLosesNothing) {
     ConfigHome home;
     fs::create_directories(home.file("state.json") / "keep");
     LogCapture log;
-    EXPECT_EQ(load(), std::nullopt);
-    save(State{{1}, 0, 1, 0});
+    EXPECT_EQ(home.store().load(), std::nullopt);
+    home.store().save(State{{1}, 0, 1, 0});
     const auto lines = persistence_lines(log);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0],
@@ -220,7 +169,7 @@ TEST(StoreTest, ABrokenDirectoryIsLoggedAndLosesNothing) {
     home.write("settings.json", R"({"volume":0.5})");
     fs::create_directories(home.file("settings.json.tmp"));
     LogCapture log;
-    save_settings(Settings{0.25, 240, true, std::nullopt});
+    home.store().save_settings(Settings{0.25, 240, true, std::nullopt});
     EXPECT_EQ(
         persistence_lines(log),
         std::vector<std::string>{"persistence: write " + quoted(home.file("settings.json.tmp")) +
@@ -235,8 +184,8 @@ TEST(StoreTest, AnUnreadableDirectoryGivesDefaultsAndASkippedSave) {
   home.write("settings.json", R"({"volume":0.5})");
   fs::permissions(home.dir(), fs::perms::none);
   LogCapture log;
-  EXPECT_EQ(load_settings(), Settings{});
-  save_settings(Settings{0.25, 240, true, std::nullopt});
+  EXPECT_EQ(home.store().load_settings(), Settings{});
+  home.store().save_settings(Settings{0.25, 240, true, std::nullopt});
   fs::permissions(home.dir(), fs::perms::owner_all);
   const auto lines = persistence_lines(log);
   ASSERT_EQ(lines.size(), 2u);
@@ -251,7 +200,7 @@ TEST(StoreTest, AHugeFileIsNotReadWhole) {
   ConfigHome home;
   home.write("state.json", std::string(17 * 1024 * 1024, ' ') + "{}");
   LogCapture log;
-  EXPECT_EQ(load(), std::nullopt);
+  EXPECT_EQ(home.store().load(), std::nullopt);
   EXPECT_EQ(persistence_lines(log),
             std::vector<std::string>{"persistence: read " + quoted(home.file("state.json")) +
                                      " failed: File too large"});
@@ -261,17 +210,17 @@ TEST(StoreTest, AHugeFileIsNotReadWhole) {
 // different threads; each save must still replace the file whole.
 TEST(StoreTest, ConcurrentSettingsSavesNeverExposeAPartialFile) {
   ConfigHome home;
-  save_settings(Settings{0.5, 300, true, std::nullopt});
+  home.store().save_settings(Settings{0.5, 300, true, std::nullopt});
   LogCapture log;
   std::atomic<bool> done{false};
   std::atomic<int> bad_reads{0};
   std::thread reader([&] {
     while (!done) {
-      if (load_settings().sidebar_width != 300) ++bad_reads;
+      if (home.store().load_settings().sidebar_width != 300) ++bad_reads;
     }
   });
-  auto writer = [](std::string version) {
-    for (int i = 0; i < 25; ++i) save_settings(Settings{0.5, 300, true, version});
+  auto writer = [&](std::string version) {
+    for (int i = 0; i < 25; ++i) home.store().save_settings(Settings{0.5, 300, true, version});
   };
   std::thread a(writer, "1.0.0");
   std::thread b(writer, "2.0.0");

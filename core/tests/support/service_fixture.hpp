@@ -15,6 +15,8 @@
 #include "run_task.hpp"
 #include "tolvena/core/auth/credentials.hpp"
 #include "tolvena/core/core.hpp"
+#include "tolvena/environment.hpp"
+#include "tolvena/pal/factories.hpp"
 #include "tolvena/pal/testing/test_platform.hpp"
 #include "trackwire/testing/https_test_server.hpp"
 
@@ -37,18 +39,13 @@ class ServiceFixture : public ::testing::Test {
 
   void SetUp() override {
     InMemoryKeychain::reset();
-    setenv("TOLVENA_API_BASE", server.origin().c_str(), 1);
-    setenv("TOLVENA_WEB_ORIGIN", server.origin().c_str(), 1);
-    setenv("TOLVENA_ASSET_ORIGIN", server.origin().c_str(), 1);
-    setenv("TOLVENA_CA_BUNDLE", server.ca_file().c_str(), 1);
     // Settings and playback state go to a directory of this test's own.
     config_home =
         std::filesystem::temp_directory_path() /
         ("tolvena-test-" + std::to_string(getpid()) + "-" + std::to_string(++instances()));
     std::filesystem::create_directories(config_home);
-    setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
     serve_client_id("cid-42");
-    core = Core::create();
+    core = Core::create(environment());
   }
 
   void TearDown() override {
@@ -57,11 +54,22 @@ class ServiceFixture : public ::testing::Test {
     std::weak_ptr<Core> gone = core;
     core.reset();
     EXPECT_TRUE(wait_until([&] { return gone.expired(); })) << "a task outlived its test";
-    for (const char* v :
-         {"TOLVENA_API_BASE", "TOLVENA_WEB_ORIGIN", "TOLVENA_ASSET_ORIGIN", "TOLVENA_CA_BUNDLE"}) {
-      unsetenv(v);
-    }
     InMemoryKeychain::reset();
+  }
+
+  // What the program would read with the service at the test server, which
+  // it trusts, and its files in this test's folder.
+  Environment environment() const {
+    Environment env;
+    env.config_dir = config_home / "tolvena";
+    env.api_base = env.web_origin = env.asset_origin = server.origin();
+    env.ca_bundle = server.ca_file().string();
+    return env;
+  }
+
+  // The credential store the core uses: the in-memory test keychain.
+  static auth::CredentialStore credentials() {
+    return auth::CredentialStore(make_keychain_backend({}));
   }
 
   // The home page names one bundle, which carries `id`.
@@ -75,7 +83,7 @@ class ServiceFixture : public ::testing::Test {
     });
   }
 
-  void sign_in(const std::string& token = "2-token") { auth::save_token(token); }
+  void sign_in(const std::string& token = "2-token") { credentials().save_token(token); }
 
   // Number of home-page fetches, one per discovery.
   std::size_t discoveries() const { return server.requests("/").size(); }

@@ -102,16 +102,23 @@ TEST(ManifestTest, RejectsAnythingElseWhole) {
   const Row rows[] = {
       {"<!DOCTYPE html><title>Not found</title>", "manifest: syntax error at line 1 column 1"},
       {"", "manifest: incomplete JSON at line 1 column 1"},
-      {R"(["0.2.0"])", "manifest: expected an object, found an array"},
-      {R"({"url":"https://x.io"})", R"(manifest: missing key "version")"},
-      {R"({"version":"0.2.0"})", R"(manifest: missing key "url")"},
+      {R"(["0.2.0"])", "manifest: invalid type: an array, expected an object at line 1 column 9"},
+      {R"({"url":"https://x.io"})", "manifest: missing field `version` at line 1 column 22"},
+      {R"({"version":"0.2.0"})", "manifest: missing field `url` at line 1 column 19"},
       {R"({"version":0.2,"url":"https://x.io"})",
-       "manifest: version: expected a string, found a number with a fraction or exponent"},
-      {R"({"version":"0.2.0","url":null})", "manifest: url: expected a string, found null"},
+       "manifest: version: invalid type: floating point `0.2`, expected a string at line 1 column "
+       "14"},
+      {R"({"version":"0.2.0","url":null})",
+       "manifest: url: invalid type: null, expected a string at line 1 column 29"},
       {R"({"version":"0.2.0","url":"https://x.io","downloads":["https://x.io"]})",
-       "manifest: downloads: expected an object, found an array"},
+       "manifest: downloads: invalid type: an array, expected an object at line 1 column 68"},
+      // Present, "downloads" must be an object even though it may be missing.
+      {R"({"version":"0.2.0","url":"https://x.io","downloads":null})",
+       "manifest: downloads: invalid type: null, expected an object at line 1 column 56"},
       {R"({"version":"0.2.0","url":"https://x.io","downloads":{"linux":{"x86_64":"https://x.io"}}})",
-       "manifest: downloads.linux: expected a string, found an object"},
+       "manifest: downloads.linux: invalid type: an object, expected a string at line 1 column 86"},
+      {"{\"version\":\"0.2.0\",\"url\":\"https://x.io\"}\n{}",
+       "manifest: extra data at line 2 column 1"},
   };
   for (const auto& row : rows) {
     auto m = parse_manifest(row.text);
@@ -142,16 +149,18 @@ TEST(ManifestTest, OffersOnlyHttpsLinksPreferringThisPlatformsDownload) {
   }
 }
 
-TEST(ManifestTest, UrlComesFromTheEnvironmentWhenSet) {
-  unsetenv("TOLVENA_UPDATE_URL");
-  EXPECT_EQ(manifest_url(), "https://tolvena.vardell.io/latest.json");
-  setenv("TOLVENA_UPDATE_URL", "https://127.0.0.1:8443/latest.json", 1);
-  EXPECT_EQ(manifest_url(), "https://127.0.0.1:8443/latest.json");
-  setenv("TOLVENA_UPDATE_URL", "", 1);
-  EXPECT_EQ(manifest_url(), "");  // set means set, even empty
-  setenv("TOLVENA_UPDATE_URL", "https://x.io/\xff.json", 1);
-  EXPECT_EQ(manifest_url(), "https://tolvena.vardell.io/latest.json");
-  unsetenv("TOLVENA_UPDATE_URL");
+TEST(ManifestTest, TheConfiguredAddressWinsWhenItIsText) {
+  struct Row {
+    std::optional<std::string> configured;
+    const char* url;
+  };
+  const Row rows[] = {
+      {std::nullopt, "https://tolvena.vardell.io/latest.json"},
+      {"https://127.0.0.1:8443/latest.json", "https://127.0.0.1:8443/latest.json"},
+      {"", ""},  // set means set, even empty
+      {"https://x.io/\xff.json", "https://tolvena.vardell.io/latest.json"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(manifest_url(row.configured), row.url);
 }
 
 }  // namespace

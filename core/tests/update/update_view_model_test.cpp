@@ -45,15 +45,17 @@ class UpdateViewModelTest : public ::testing::Test {
   HttpsTestServer server;
   std::shared_ptr<Core> core;
 
-  void SetUp() override {
-    setenv("TOLVENA_CA_BUNDLE", server.ca_file().c_str(), 1);
-    setenv("TOLVENA_UPDATE_URL", manifest_url().c_str(), 1);
-    core = Core::create();
-  }
-  void TearDown() override {
-    core.reset();
-    unsetenv("TOLVENA_CA_BUNDLE");
-    unsetenv("TOLVENA_UPDATE_URL");
+  void SetUp() override { core = Core::create(environment(/*trusting=*/true)); }
+  void TearDown() override { core.reset(); }
+
+  // The manifest at the test server, whose authority is trusted or not, and
+  // the settings in this test's folder.
+  Environment environment(bool trusting) const {
+    Environment env;
+    env.config_dir = home.dir();
+    if (trusting) env.ca_bundle = server.ca_file().string();
+    env.update_url = manifest_url();
+    return env;
   }
 
   std::string manifest_url() const { return server.origin() + "/latest.json"; }
@@ -133,7 +135,7 @@ TEST_F(UpdateViewModelTest, PublishesAnOfferOnlyForANewerReleaseWithAnHttpsLink)
       {"HTML page", "<html><body>Moved</body></html>", 200, std::nullopt, log::Level::debug,
        failed + "manifest: syntax error at line 1 column 1"},
       {"missing url", R"({"version":"0.2.0"})", 200, std::nullopt, log::Level::debug,
-       failed + R"(manifest: missing key "url")"},
+       failed + "manifest: missing field `url` at line 1 column 19"},
       {"not found", "{}", 404, std::nullopt, log::Level::debug,
        failed + "status code 404 Not Found"},
       {"server error with a manifest", R"({"version":"0.2.0","url":")" + page + R"("})", 500,
@@ -168,7 +170,7 @@ TEST_F(UpdateViewModelTest, AsksTheConfiguredAddressAsTolvenaOverVerifiedTls) {
   EXPECT_EQ(requests[0].header("User-Agent"), "tolvena/0.1.0");
 
   // A server the client does not trust gets no say.
-  unsetenv("TOLVENA_CA_BUNDLE");
+  core = Core::create(environment(/*trusting=*/false));
   auto [untrusting, untrusting_observer] = start();
   LogCapture log;
   const auto end = check(*untrusting, log);
@@ -179,7 +181,7 @@ TEST_F(UpdateViewModelTest, AsksTheConfiguredAddressAsTolvenaOverVerifiedTls) {
 
 TEST_F(UpdateViewModelTest, ADismissedReleaseIsNeverOfferedAgainButANewerOneIs) {
   // Settings the dismissal must carry over untouched.
-  persistence::save_settings(persistence::Settings{0.4, 320, false, std::nullopt});
+  core->config_files().save_settings(persistence::Settings{0.4, 320, false, std::nullopt});
   serve_release("0.2.0");
   {
     auto [vm, observer] = start();
@@ -190,7 +192,8 @@ TEST_F(UpdateViewModelTest, ADismissedReleaseIsNeverOfferedAgainButANewerOneIs) 
     EXPECT_EQ(observer->states(),
               (std::vector<UpdateState>{{}, offer("0.2.0", link("0.2.0.tar.gz")), {}}));
     ASSERT_TRUE(core->settle(10s));
-    EXPECT_EQ(persistence::load_settings(), (persistence::Settings{0.4, 320, false, "0.2.0"}));
+    EXPECT_EQ(core->config_files().load_settings(),
+              (persistence::Settings{0.4, 320, false, "0.2.0"}));
 
     // Nothing left to dismiss: nothing written, nothing published.
     const auto before = home.read("settings.json");

@@ -266,7 +266,7 @@ std::shared_ptr<RecordingIdleInhibitor> last_idle_inhibitor() {
 
 namespace tolvena {
 
-std::shared_ptr<PlayerBackend> make_player_backend() {
+std::shared_ptr<PlayerBackend> make_player_backend(const Environment&) {
   auto backend = std::make_shared<testing::RecordingPlayerBackend>();
   std::lock_guard lock(testing::g_last_mutex);
   testing::g_last_backend = backend;
@@ -280,7 +280,7 @@ std::shared_ptr<NowPlayingBackend> make_now_playing() {
   return now_playing;
 }
 
-std::shared_ptr<KeychainBackend> make_keychain_backend() {
+std::shared_ptr<KeychainBackend> make_keychain_backend(const Environment&) {
   return std::make_shared<testing::InMemoryKeychain>();
 }
 

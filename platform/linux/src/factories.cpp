@@ -1,9 +1,6 @@
 // The platform factories for Linux.
 #include "tolvena/pal/factories.hpp"
 
-#include <cstdlib>
-#include <string_view>
-
 #include "desktop/queued_calls.hpp"
 #include "tolvena/platform/desktop_idle_inhibitor.hpp"
 #include "tolvena/platform/desktop_notifications.hpp"
@@ -27,29 +24,26 @@ class NoSecretStore final : public platform::SecretStore {
   void remove(const std::string&, const std::string&) override {}
 };
 
-bool files_only() {
-  const char* choice = std::getenv("TOLVENA_SECRET_STORE");
-  return choice && std::string_view(choice) == "file";
-}
-
 }  // namespace
 
-std::shared_ptr<PlayerBackend> make_player_backend() {
-  return platform::GStreamerBackend::create();
+std::shared_ptr<PlayerBackend> make_player_backend(const Environment& env) {
+  return platform::GStreamerBackend::create(
+      {.audio_sink = env.audio_sink, .ca_file = env.ca_bundle, .gst_debug_set = env.gst_debug_set});
 }
 
 std::shared_ptr<NowPlayingBackend> make_now_playing() {
   return platform::MprisNowPlaying::create();
 }
 
-std::shared_ptr<KeychainBackend> make_keychain_backend() {
+std::shared_ptr<KeychainBackend> make_keychain_backend(const Environment& env) {
   std::unique_ptr<platform::SecretStore> primary;
-  if (files_only()) {
+  if (env.secrets_in_files_only) {
     primary = std::make_unique<NoSecretStore>();
   } else {
     primary = std::make_unique<platform::SecretServiceStore>();
   }
-  return std::make_shared<platform::LinuxKeychain>(std::move(primary), platform::FileKeychain());
+  return std::make_shared<platform::LinuxKeychain>(std::move(primary),
+                                                   platform::FileKeychain(env.data_dir));
 }
 
 std::shared_ptr<Notifications> make_notifications() {

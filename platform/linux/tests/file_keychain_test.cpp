@@ -40,12 +40,6 @@ class FileKeychainTest : public ::testing::Test {
   const fs::path dir = scratch / "a" / "tolvena";
 };
 
-TEST_F(FileKeychainTest, DefaultDirectoryFollowsXdgDataHome) {
-  EXPECT_EQ(FileKeychain().directory(), fs::path(std::getenv("XDG_DATA_HOME")) / "tolvena");
-  ::setenv("XDG_DATA_HOME", "relative/share", 1);  // not absolute: ignored
-  EXPECT_EQ(FileKeychain().directory(), fs::path(std::getenv("HOME")) / ".local/share/tolvena");
-}
-
 TEST_F(FileKeychainTest, FilesAndDirectoriesArePrivateWhateverTheUmask) {
   for (mode_t umask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
     fs::remove_all(scratch / "a");

@@ -1,5 +1,5 @@
 // The GStreamer backend against real pipelines: clips served over HTTP on
-// loopback, played into a real-time fakesink (TOLVENA_AUDIO_SINK).
+// loopback, played into a real-time fakesink.
 #include "tolvena/platform/gstreamer_backend.hpp"
 
 #include <gtest/gtest.h>
@@ -19,6 +19,17 @@
 
 namespace tolvena::platform::testing {
 namespace {
+
+// Every backend here plays in real time into nothing, as on a machine
+// without sound.
+constexpr const char* kSink = "fakesink sync=true";
+
+// The backend as the program makes it.
+std::shared_ptr<PlayerBackend> make_backend() {
+  Environment env;
+  env.audio_sink = kSink;
+  return make_player_backend(env);
+}
 
 template <class E>
 bool is(const PlayerEvent& event) {
@@ -69,7 +80,7 @@ class GStreamerBackendTest : public ::testing::Test {
   }
 
   MediaServer server{media_dir()};
-  std::shared_ptr<PlayerBackend> backend = make_player_backend();
+  std::shared_ptr<PlayerBackend> backend = make_backend();
   std::shared_ptr<EventRecorder> events = std::make_shared<EventRecorder>();
 };
 
@@ -159,7 +170,7 @@ TEST_P(HttpsMediaTest, PlaysOnlyFromAServerTheAuthoritiesVouchFor) {
   // Untrusted: an authority of its own that vouches for nothing here.
   HttpsTestServer stranger;
   const auto ca = GetParam().trusted ? server.ca_file() : stranger.ca_file();
-  auto backend = GStreamerBackend::create({.ca_file = ca.string()});
+  auto backend = GStreamerBackend::create({.audio_sink = kSink, .ca_file = ca.string()});
   auto events = std::make_shared<EventRecorder>();
   backend->attach(events);
   backend->load_and_play(track(3), server.origin() + "/" + GetParam().path, 0);
@@ -396,7 +407,7 @@ TEST_F(GStreamerBackendTest, VolumeIsClampedAndReportedAsApplied) {
 }
 
 TEST_F(GStreamerBackendTest, EventsGoOnlyToTheLatestSink) {
-  auto unattached = make_player_backend();
+  auto unattached = make_backend();
   unattached->set_volume(0.5);  // no sink: dropped, not replayed
   auto later = std::make_shared<EventRecorder>();
   unattached->attach(later);

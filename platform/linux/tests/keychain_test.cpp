@@ -46,6 +46,15 @@ void put_file(const std::string& account, const std::string& value) {
   std::ofstream(entry_file(account)) << value;
 }
 
+// The platform's store as the program makes it, its private files in this
+// test's data folder.
+std::shared_ptr<KeychainBackend> make_keychain(bool files_only = false) {
+  Environment env;
+  env.data_dir = data_dir();
+  env.secrets_in_files_only = files_only;
+  return make_keychain_backend(env);
+}
+
 mode_t mode_of(const fs::path& path) {
   struct stat st {};
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
@@ -53,41 +62,41 @@ mode_t mode_of(const fs::path& path) {
 }
 
 TEST(SecretServiceKeychainTest, SecretToolFindsWhatWriteStoredAndTheOtherWayRound) {
-  make_keychain_backend()->write(kService, kAccount, "tok-123");
+  make_keychain()->write(kService, kAccount, "tok-123");
   EXPECT_EQ(secret_tool_lookup(kAccount), "tok-123");
-  EXPECT_EQ(make_keychain_backend()->read(kService, kAccount), "tok-123");
+  EXPECT_EQ(make_keychain()->read(kService, kAccount), "tok-123");
   EXPECT_FALSE(fs::exists(entry_file(kAccount)));
 
   secret_tool_store("soundcloud_cookies", "[]x");
-  EXPECT_EQ(make_keychain_backend()->read(kService, "soundcloud_cookies"), "[]x");
+  EXPECT_EQ(make_keychain()->read(kService, "soundcloud_cookies"), "[]x");
 
-  make_keychain_backend()->write(kService, kAccount, "tok-456");  // replaces, no second item
+  make_keychain()->write(kService, kAccount, "tok-456");  // replaces, no second item
   EXPECT_EQ(secret_tool_lookup(kAccount), "tok-456");
 }
 
 TEST(SecretServiceKeychainTest, AValueOnlyInAFileMovesIntoTheKeyring) {
   LogCapture logs({kTarget});
   put_file(kAccount, "from-file");
-  EXPECT_EQ(make_keychain_backend()->read(kService, kAccount), "from-file");
+  EXPECT_EQ(make_keychain()->read(kService, kAccount), "from-file");
   EXPECT_EQ(secret_tool_lookup(kAccount), "from-file");
   EXPECT_FALSE(fs::exists(entry_file(kAccount)));
   EXPECT_TRUE(logs.contains(
       log::Level::info,
       "keychain: migrated io.vardell.tolvena/soundcloud_oauth_token out of the file store"));
-  EXPECT_EQ(make_keychain_backend()->read(kService, kAccount), "from-file");
+  EXPECT_EQ(make_keychain()->read(kService, kAccount), "from-file");
 }
 
 TEST(SecretServiceKeychainTest, BlankKeyringItemCountsAsNothingSoTheFileAnswers) {
   secret_tool_store(kAccount, "   ");
-  EXPECT_EQ(make_keychain_backend()->read(kService, kAccount), std::nullopt);
+  EXPECT_EQ(make_keychain()->read(kService, kAccount), std::nullopt);
   put_file(kAccount, "from-file");
-  EXPECT_EQ(make_keychain_backend()->read(kService, kAccount), "from-file");
+  EXPECT_EQ(make_keychain()->read(kService, kAccount), "from-file");
   EXPECT_EQ(secret_tool_lookup(kAccount), "from-file");
 }
 
 TEST(SecretServiceKeychainTest, WriteClearsAStaleFileAndRemoveClearsBoth) {
   put_file(kAccount, "stale");
-  auto keychain = make_keychain_backend();
+  auto keychain = make_keychain();
   keychain->write(kService, kAccount, "fresh");
   EXPECT_FALSE(fs::exists(entry_file(kAccount)));
   EXPECT_EQ(keychain->read(kService, kAccount), "fresh");
@@ -105,7 +114,7 @@ TEST(SecretServiceKeychainTest, WithoutASecretServiceTheFileStoreAnswersPrivatel
   ::setenv("SECRET_SERVICE_BUS_NAME", "org.tolvena.test.NoSecretService", 1);
   LogCapture logs({kTarget});
   ::umask(022);  // the usual umask, which alone would leave files readable by all
-  auto backend = make_keychain_backend();
+  auto backend = make_keychain();
   auto& keychain = *backend;
   keychain.write(kService, kAccount, "tok-offline");
   ASSERT_TRUE(fs::exists(entry_file(kAccount)));
@@ -129,14 +138,12 @@ TEST(SecretServiceKeychainTest, WithoutASecretServiceTheFileStoreAnswersPrivatel
 TEST(SecretServiceKeychainTest, FilesOnlyLeavesTheKeyringAlone) {
   // A demo's choice: the keyring is there, and must stay untouched.
   secret_tool_store(kAccount, "users-own-token");
-  ::setenv("TOLVENA_SECRET_STORE", "file", 1);
-  auto keychain = make_keychain_backend();
+  auto keychain = make_keychain(/*files_only=*/true);
   EXPECT_EQ(keychain->read(kService, kAccount), std::nullopt);
   keychain->write(kService, kAccount, "demo-token");
   EXPECT_EQ(keychain->read(kService, kAccount), "demo-token");
   EXPECT_EQ(mode_of(entry_file(kAccount)), 0600u);
   keychain->remove(kService, kAccount);
-  ::unsetenv("TOLVENA_SECRET_STORE");
   EXPECT_FALSE(fs::exists(entry_file(kAccount)));
   EXPECT_EQ(secret_tool_lookup(kAccount), "users-own-token");
 }
@@ -161,7 +168,7 @@ TEST(LinuxKeychainRulesTest, RefusedMoveKeepsTheFileAndTriesAgainOnEveryRead) {
   LogCapture logs({kTarget});
   auto store = std::make_unique<ScriptedStore>();
   auto* scripted = store.get();
-  LinuxKeychain keychain(std::move(store), FileKeychain());
+  LinuxKeychain keychain(std::move(store), FileKeychain(data_dir()));
   put_file(kAccount, "from-file");
   EXPECT_EQ(keychain.read(kService, kAccount), "from-file");
   EXPECT_EQ(keychain.read(kService, kAccount), "from-file");
@@ -178,7 +185,7 @@ TEST(LinuxKeychainRulesTest, UnreadableStoreLetsTheFileAnswerWithoutMoving) {
   store->answer = SecretRead::failed();
   store->accept_writes = true;
   auto* scripted = store.get();
-  LinuxKeychain keychain(std::move(store), FileKeychain());
+  LinuxKeychain keychain(std::move(store), FileKeychain(data_dir()));
   put_file(kAccount, "from-file");
   EXPECT_EQ(keychain.read(kService, kAccount), "from-file");
   EXPECT_EQ(scripted->writes, 0);

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "tolvena/environment.hpp"
+
 namespace trackwire {
 
 struct Hosts {
@@ -14,8 +16,9 @@ struct Hosts {
   std::string web_origin = "https://soundcloud.com";
   std::string asset_origin = "https://a-v2.sndcdn.com";
 
-  // The environment's origins; a malformed value is logged and replaced by the default.
-  static Hosts from_env();
+  // The origins the environment names; a malformed one is logged and the
+  // default kept.
+  static Hosts from(const tolvena::Environment& env);
 
   // Host name without scheme or port, lower-cased ("soundcloud.com").
   static std::string host_of(const std::string& origin);

@@ -88,14 +88,12 @@ std::string describe_request(std::string_view method, std::string_view url,
   return out + "}";
 }
 
-CurlAdapter::CurlAdapter(std::shared_ptr<Engine> engine)
-    : engine_(std::move(engine)), jar_(std::make_shared<CookieJar>()) {}
+CurlAdapter::CurlAdapter(std::shared_ptr<Engine> engine, std::chrono::milliseconds delay)
+    : engine_(std::move(engine)), jar_(std::make_shared<CookieJar>()), delay_(delay) {}
 
 asio::awaitable<tolvena::Result<std::string>> CurlAdapter::get(std::string url, StringMap headers,
                                                                StringMap params) {
-  if (auto delay = request_delay(std::getenv("TRACKWIRE_REQUEST_DELAY_MS"))) {
-    co_await sleep_for(*delay);
-  }
+  if (delay_ > std::chrono::milliseconds::zero()) co_await sleep_for(delay_);
   auto full_url = with_query(url, params);
   if (!full_url) {
     co_return std::unexpected(request_failure(fmt::format("invalid URL: {}", url)));

@@ -187,7 +187,8 @@ struct Engine::State {
   std::mutex mutex;
   std::deque<std::unique_ptr<Transfer>> incoming;  // guarded by mutex
   bool stopping = false;                           // guarded by mutex
-  std::string ca_source;                           // guarded by mutex
+  std::string ca_source;                           // the extra file; empty for none
+  bool ca_loaded = false;                          // guarded by mutex
   std::shared_ptr<const CaBundle> ca;              // guarded by mutex
   CURLM* multi = nullptr;
   std::thread thread;
@@ -199,19 +200,19 @@ struct Engine::State {
   // connections. Over HTTP/2 the requests share one connection anyway.
   static constexpr long kConnectionsPerHost = 6;
 
-  State() : multi(curl_multi_init()) {
+  explicit State(std::string extra_authorities)
+      : ca_source(std::move(extra_authorities)), multi(curl_multi_init()) {
     curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, kConnectionsPerHost);
   }
   ~State() { curl_multi_cleanup(multi); }
 
-  // The system's trusted certificates plus the extra file, when one is named.
+  // The system's trusted certificates plus the extra file, when one is named;
+  // read on the first transfer, off the caller's start-up.
   std::shared_ptr<const CaBundle> trusted_certificates() {
-    const char* extra = std::getenv("TOLVENA_CA_BUNDLE");
-    std::string source = extra != nullptr ? extra : "";
     std::lock_guard lock(mutex);
-    if (source == ca_source) return ca;
-    ca_source = source;
-    ca.reset();
+    if (ca_loaded) return ca;
+    ca_loaded = true;
+    const std::string& source = ca_source;
     if (source.empty()) return ca;
     std::string extra_pem = read_file(source);
     if (extra_pem.empty()) {
@@ -392,7 +393,8 @@ std::unique_ptr<Transfer> make_transfer(Request request, std::shared_ptr<CookieJ
 
 }  // namespace
 
-Engine::Engine() : state_(std::make_shared<State>()) {
+Engine::Engine(std::optional<std::string> extra_authorities)
+    : state_(std::make_shared<State>(extra_authorities.value_or(""))) {
   global_init();
   // The thread owns a reference, so a shutdown started on it can detach safely.
   state_->thread = std::thread([state = state_] { state->run(); });

@@ -2,13 +2,15 @@
 
 #include <fmt/format.h>
 
-#include "document.hpp"
-#include "locate.hpp"
 #include "records_read.hpp"
+#include "trackwire/json/document.hpp"
+#include "trackwire/json/locate.hpp"
 
 namespace trackwire {
-namespace detail {
 namespace {
+
+using json::Reader;
+using json::Text;
 
 // Reads the tag member ("type" of stream items, "kind" of search items):
 // nothing when it is absent, a failure when it is not a string.
@@ -24,6 +26,16 @@ bool read_tag(Reader& r, const boost::json::value& v, std::string_view member,
   }
   tag = *s;
   return true;
+}
+
+// The part of a reposts element that names the reposted track.
+struct RepostedTrack {
+  std::uint64_t id = 0;
+};
+
+bool read_value(Reader& r, const boost::json::value& v, RepostedTrack& out) {
+  const boost::json::object* o = r.as_object(v);
+  return o != nullptr && r.required(*o, "id", out.id);
 }
 
 bool unknown_tag(Reader& r, std::string_view tag) {
@@ -69,9 +81,9 @@ bool read_search_item(Reader& r, const boost::json::value& v, SearchItem& out) {
 // Reads every element of a page's "collection" with `read_one`.
 template <class T, class ReadOne>
 tolvena::Result<std::vector<T>> read_collection(std::string_view body, ReadOne read_one) {
-  boost::json::monotonic_resource resource(first_block_size(body));
-  auto doc = parse_body(body, &resource);
-  if (!doc) return std::unexpected(json_failure(syntax_message(body, doc.error())));
+  boost::json::monotonic_resource resource(json::first_block_size(body));
+  auto doc = json::parse_body(body, &resource);
+  if (!doc) return std::unexpected(json_failure(json::syntax_message(body, doc.error())));
   const boost::json::object* root = doc->if_object();
   const boost::json::value* collection = root ? root->if_contains("collection") : nullptr;
   if (collection == nullptr)
@@ -87,88 +99,85 @@ tolvena::Result<std::vector<T>> read_collection(std::string_view body, ReadOne r
   for (std::size_t i = 0; i < elements->size(); ++i) {
     Reader::Scope at(r, i);
     if (!read_one(r, (*elements)[i], items.emplace_back()))
-      return std::unexpected(read_error(r.take_failure(), body));
+      return std::unexpected(json::read_error(r.take_failure(), body));
   }
   return items;
 }
 
 template <class T>
 tolvena::Result<T> read_document(std::string_view body) {
-  boost::json::monotonic_resource resource(first_block_size(body));
-  auto doc = parse_body(body, &resource);
+  boost::json::monotonic_resource resource(json::first_block_size(body));
+  auto doc = json::parse_body(body, &resource);
   if (!doc) {
-    const SyntaxFailure& failure = doc.error();
-    return std::unexpected(
-        json_failure_at(render_path(path_at(body, failure.offset)), syntax_message(body, failure)));
+    const json::SyntaxFailure& failure = doc.error();
+    return std::unexpected(json_failure_at(json::render_path(json::path_at(body, failure.offset)),
+                                           json::syntax_message(body, failure)));
   }
   Reader r;
   T out;
-  if (!read_value(r, *doc, out)) return std::unexpected(read_error(r.take_failure(), body));
+  if (!read_value(r, *doc, out)) return std::unexpected(json::read_error(r.take_failure(), body));
   return out;
 }
 
 }  // namespace
-}  // namespace detail
 
 template <>
 tolvena::Result<RawTrack> convert_result<RawTrack>(std::string_view body) {
-  return detail::read_document<RawTrack>(body);
+  return read_document<RawTrack>(body);
 }
 
 template <>
 tolvena::Result<std::vector<RawTrack>> convert_result<std::vector<RawTrack>>(
     std::string_view body) {
-  return detail::read_document<std::vector<RawTrack>>(body);
+  return read_document<std::vector<RawTrack>>(body);
 }
 
 template <>
 tolvena::Result<FullUser> convert_result<FullUser>(std::string_view body) {
-  return detail::read_document<FullUser>(body);
+  return read_document<FullUser>(body);
 }
 
 template <>
 tolvena::Result<User> convert_result<User>(std::string_view body) {
-  return detail::read_document<User>(body);
+  return read_document<User>(body);
 }
 
 template <>
 tolvena::Result<Playlist> convert_result<Playlist>(std::string_view body) {
-  return detail::read_document<Playlist>(body);
+  return read_document<Playlist>(body);
 }
 
 tolvena::Result<std::vector<StreamItem>> convert_stream_items(std::string_view body) {
-  return detail::read_collection<StreamItem>(body, detail::read_stream_item);
+  return read_collection<StreamItem>(body, read_stream_item);
 }
 
 tolvena::Result<std::vector<SearchItem>> convert_search_items(std::string_view body) {
-  return detail::read_collection<SearchItem>(body, detail::read_search_item);
+  return read_collection<SearchItem>(body, read_search_item);
 }
 
 tolvena::Result<LikeItem> read_like_item(const boost::json::value& item) {
-  detail::Reader r;
+  json::Reader r;
   LikeItem out;
   bool ok = false;
   if (const boost::json::object* o = r.as_object(item)) {
     if (o->contains("track"))
-      ok = detail::read_value(r, item, out.emplace<TrackLike>());
+      ok = read_value(r, item, out.emplace<TrackLike>());
     else if (o->contains("playlist"))
-      ok = detail::read_value(r, item, out.emplace<PlaylistLike>());
+      ok = read_value(r, item, out.emplace<PlaylistLike>());
     else
       ok = r.fail_shape("No `track` or `playlist` field in the JSON");
   }
-  if (!ok) return std::unexpected(detail::read_error(r.take_failure()));
+  if (!ok) return std::unexpected(json::read_error(r.take_failure()));
   return out;
 }
 
 std::optional<std::uint64_t> repost_track_id(const boost::json::value& item) {
-  const boost::json::object* o = item.if_object();
-  const boost::json::value* track = o ? o->if_contains("track") : nullptr;
-  const boost::json::object* t = track ? track->if_object() : nullptr;
-  const boost::json::value* id = t ? t->if_contains("id") : nullptr;
-  if (id == nullptr) return std::nullopt;
-  if (const std::int64_t* i = id->if_int64(); i && *i >= 0) return static_cast<std::uint64_t>(*i);
-  if (const std::uint64_t* u = id->if_uint64()) return *u;
-  return std::nullopt;
+  // Leniently: a repost of anything but a readable track id has none.
+  json::Reader r(json::Mode::lenient);
+  std::optional<RepostedTrack> track;
+  const boost::json::object* o = r.as_object(item);
+  if (o == nullptr || !r.optional(*o, "track", track) || !track) return std::nullopt;
+  return track->id;
 }
 
 }  // namespace trackwire

@@ -1,16 +1,16 @@
 #include "records_read.hpp"
 
-#include "fields.hpp"
+#include "trackwire/json/fields.hpp"
 
-namespace trackwire::detail {
+namespace trackwire {
 
-bool read_value(Reader& r, const boost::json::value& v, AnyObject&) {
-  return v.is_object() || r.wrong_type(v, "an object");
-}
-
-bool read_value(Reader& r, const boost::json::value& v, AnyArray&) {
-  return v.is_array() || r.wrong_type(v, "an array");
-}
+using json::AnyArray;
+using json::AnyObject;
+using json::Field;
+using json::Fields;
+using json::FieldTable;
+using json::Reader;
+using json::Text;
 
 namespace {
 
@@ -256,4 +256,4 @@ bool read_value(Reader& r, const boost::json::value& v, PlaylistLike& out) {
          r.required(*o, "kind", out.kind) && r.required(*o, "playlist", out.playlist);
 }
 
-}  // namespace trackwire::detail
+}  // namespace trackwire

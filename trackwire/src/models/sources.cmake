@@ -1,10 +1,11 @@
-# Sources of the wire records and their readers, relative to trackwire/.
+# Sources of the JSON reader and of the wire records read with it, relative
+# to trackwire/.
 set(TRACKWIRE_MODEL_SOURCES
+  src/json/document.cpp
+  src/json/locate.cpp
+  src/json/path.cpp
+  src/json/reader.cpp
   src/models/convert.cpp
-  src/models/document.cpp
-  src/models/locate.cpp
-  src/models/path.cpp
-  src/models/reader.cpp
   src/models/records_read.cpp
   src/models/transcoding_response.cpp
 )

@@ -9,15 +9,20 @@
 #include <boost/asio/strand.hpp>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "tolvena/core/async_mutex.hpp"
+#include "tolvena/core/auth/credentials.hpp"
 #include "tolvena/core/list_types.hpp"
+#include "tolvena/core/persistence/store.hpp"
 #include "tolvena/core/runtime.hpp"
 #include "tolvena/credentials.hpp"
+#include "tolvena/environment.hpp"
 #include "tolvena/error.hpp"
 #include "trackwire/client/authorization.hpp"
 #include "trackwire/hosts.hpp"
@@ -41,9 +46,11 @@ class PlaybackSession;
 class Core : public std::enable_shared_from_this<Core> {
  public:
   // Starts two worker threads named "tolvena-core" (the program installs
-  // logging before, see `log::install`). Reads no credential and makes no request. The service's
-  // origins are read from the environment here.
-  static std::shared_ptr<Core> create();
+  // logging before, see `log::install`). Reads no credential and makes no
+  // request. Takes from `env` the service's origins, the extra certificate
+  // authorities, the request delay, the release manifest's address and the
+  // folders; the credential store is the platform's for `env`.
+  static std::shared_ptr<Core> create(const Environment& env);
   ~Core();
 
   Core(const Core&) = delete;
@@ -61,6 +68,14 @@ class Core : public std::enable_shared_from_this<Core> {
   bool settle(std::chrono::milliseconds limit) const;
   const std::shared_ptr<trackwire::http::Engine>& engine() const { return engine_; }
   const trackwire::Hosts& hosts() const { return hosts_; }
+  // state.json and settings.json in the config folder.
+  const persistence::Store& config_files() const { return config_files_; }
+  // Used on the keychain's thread only.
+  const auth::CredentialStore& credential_store() const { return credential_store_; }
+  // The release manifest to check for updates.
+  const std::string& update_url() const { return update_url_; }
+  // Where downloaded pictures are kept; none when no cache folder is known.
+  const std::optional<std::filesystem::path>& cache_dir() const { return cache_dir_; }
 
   // The shared service client, built on first need from the credentials in
   // use (read from the store the first time); never null. Without a token
@@ -73,6 +88,9 @@ class Core : public std::enable_shared_from_this<Core> {
   // client follow in order, the client in place when it is built, dropped on
   // sign-out. The caller keeps the store. Returns at once.
   void use_credentials(std::optional<Credentials> credentials);
+  // Credentials read from the store: used only while none are known yet, so
+  // that the client need not read the store again. Returns at once.
+  void use_stored_credentials(Credentials credentials);
 
   // Each accessor makes a new, independent view model bound to this core.
   // The auth view model starts "signed out" and publishes what the
@@ -101,19 +119,25 @@ class Core : public std::enable_shared_from_this<Core> {
                              SessionReady ready);
 
  private:
-  Core();
+  explicit Core(const Environment& env);
   // Reads the credential store on a thread of its own: the Secret Service is
   // D-Bus and may prompt, and the workers stay free meanwhile. An expired
   // token is cleared first.
   asio::awaitable<std::optional<Credentials>> read_credentials();
   static asio::awaitable<void> use_task(std::shared_ptr<Core> self, std::uint64_t turn,
                                         std::optional<Credentials> credentials);
+  static asio::awaitable<void> use_stored_task(std::shared_ptr<Core> self, Credentials credentials);
 
   Runtime runtime_;
   Runtime keychain_runtime_;  // one thread for the credential store
   asio::strand<asio::any_io_executor> files_;
   std::shared_ptr<trackwire::http::Engine> engine_;
   trackwire::Hosts hosts_;
+  std::chrono::milliseconds request_delay_;
+  persistence::Store config_files_;
+  auth::CredentialStore credential_store_;
+  std::string update_url_;
+  std::optional<std::filesystem::path> cache_dir_;
   // The one holder of the token; every request to the API takes it from here.
   std::shared_ptr<trackwire::Authorization> authorization_ =
       std::make_shared<trackwire::Authorization>(hosts_.api_base);

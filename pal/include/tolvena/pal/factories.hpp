@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "tolvena/environment.hpp"
 #include "tolvena/pal/idle_inhibitor.hpp"
 #include "tolvena/pal/keychain_backend.hpp"
 #include "tolvena/pal/notifications.hpp"
@@ -13,11 +14,13 @@
 
 namespace tolvena {
 
-std::shared_ptr<PlayerBackend> make_player_backend();
+// The audio sink and the media's extra authorities as `env` names them.
+std::shared_ptr<PlayerBackend> make_player_backend(const Environment& env);
 // Registers the media-control handlers at once.
 std::shared_ptr<NowPlayingBackend> make_now_playing();
 // A fresh instance each call; instances share only the stores themselves.
-std::shared_ptr<KeychainBackend> make_keychain_backend();
+// `env` chooses the stores and where the private files live.
+std::shared_ptr<KeychainBackend> make_keychain_backend(const Environment& env);
 std::shared_ptr<Notifications> make_notifications();
 std::shared_ptr<IdleInhibitor> make_idle_inhibitor();
 

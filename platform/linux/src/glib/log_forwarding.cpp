@@ -84,12 +84,12 @@ void forward_glib_logs() {
   std::call_once(once, [] { g_log_set_writer_func(write_glib, nullptr, nullptr); });
 }
 
-void forward_gstreamer_logs() {
+void forward_gstreamer_logs(bool warnings_only) {
   static std::once_flag once;
-  std::call_once(once, [] {
+  std::call_once(once, [&] {
     gst_debug_remove_log_function(gst_debug_log_default);
     gst_debug_add_log_function(write_gst, nullptr, nullptr);
-    if (std::getenv("GST_DEBUG") == nullptr) gst_debug_set_default_threshold(GST_LEVEL_WARNING);
+    if (warnings_only) gst_debug_set_default_threshold(GST_LEVEL_WARNING);
   });
 }
 

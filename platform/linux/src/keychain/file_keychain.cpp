@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "tolvena/environment.hpp"
 #include "tolvena/log.hpp"
 #include "tolvena/platform/secret_store.hpp"
 
@@ -86,13 +85,7 @@ int write_private_file(const fs::path& path, const std::string& value) {
 
 }  // namespace
 
-FileKeychain::FileKeychain() : dir_(default_directory()) {}
-
 FileKeychain::FileKeychain(std::optional<fs::path> dir) : dir_(std::move(dir)) {}
-
-std::optional<fs::path> FileKeychain::default_directory() {
-  return Environment::read().data_dir;
-}
 
 std::string FileKeychain::entry_name(const std::string& service, const std::string& account) {
   auto encode = [](const std::string& part) {

@@ -155,12 +155,7 @@ GstPlayer::GstPlayer(const Options& options)
   playbin_.reset(GST_ELEMENT(gst_object_ref_sink(playbin)));
   g_object_set(playbin_.get(), "flags", kPlayFlagAudio | kPlayFlagSoftVolume, nullptr);
 
-  std::string sink_description;
-  if (options.audio_sink) {
-    sink_description = *options.audio_sink;
-  } else if (const char* env = std::getenv(kAudioSinkVariable)) {
-    sink_description = env;
-  }
+  const std::string sink_description = options.audio_sink.value_or("");
   if (!sink_description.empty()) {
     glib::ErrorPtr error;
     GstElement* sink = gst_parse_bin_from_description(sink_description.c_str(), TRUE, error.out());
@@ -582,8 +577,10 @@ std::string read_file(const std::string& path) {
 void trust_for_media(const std::string& extra_file) {
   const std::string extra = read_file(extra_file);
   if (extra.empty()) {
-    logger()->warn("{} {} is unreadable or empty; media trusts the system's certificates",
-                   GStreamerBackend::kCaBundleVariable, extra_file);
+    logger()->warn(
+        "TOLVENA_CA_BUNDLE {} is unreadable or empty; media trusts the system's "
+        "certificates",
+        extra_file);
     return;
   }
   std::string system;
@@ -629,10 +626,10 @@ std::shared_ptr<GStreamerBackend> GStreamerBackend::create() {
 
 std::shared_ptr<GStreamerBackend> GStreamerBackend::create(Options options) {
   static std::once_flag init;
-  std::call_once(init, [] {
+  std::call_once(init, [&] {
     forward_glib_logs();
     gst_init(nullptr, nullptr);
-    forward_gstreamer_logs();
+    forward_gstreamer_logs(!options.gst_debug_set);
     // The newer adaptive demuxers only work inside a streams-aware pipeline
     // (playbin3); inside playbin they refuse with warnings on every stream before
     // decodebin falls back to the classic ones. Go to the classic ones directly.
@@ -643,15 +640,9 @@ std::shared_ptr<GStreamerBackend> GStreamerBackend::create(Options options) {
       }
     }
   });
-  std::optional<std::string> ca_file = options.ca_file;
-  if (!ca_file) {
-    if (const char* env = std::getenv(kCaBundleVariable); env != nullptr && *env != '\0') {
-      ca_file = env;
-    }
-  }
-  if (ca_file) {
+  if (options.ca_file && !options.ca_file->empty()) {
     static std::once_flag trusted;
-    std::call_once(trusted, [&] { trust_for_media(*ca_file); });
+    std::call_once(trusted, [&] { trust_for_media(*options.ca_file); });
   }
   auto backend = std::make_shared<GstPlayer>(options);
   backend->start();

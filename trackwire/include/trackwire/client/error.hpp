@@ -23,9 +23,6 @@ tolvena::Error status_failure(long status, std::string reason = {});
 // is empty), or the bare number when no phrase is known.
 std::string status_text(long status, std::string reason = {});
 
-// The standard reason phrase of an HTTP status ("Not Found"), empty when unknown.
-std::string reason_phrase(long status);
-
 // A body that does not parse: "json parse error: {message}", kind `parse`.
 tolvena::Error json_failure(std::string message);
 

@@ -1,8 +1,8 @@
 #pragma once
 // The request layer's HTTP adapter on libcurl: its own cookie store, a
-// 10-second total timeout, no default headers, the optional delay from
-// TRACKWIRE_REQUEST_DELAY_MS, and one retry after 429 (half a second later)
-// or 403 (at once).
+// 10-second total timeout, no default headers, an optional delay before each
+// request (TRACKWIRE_REQUEST_DELAY_MS, to watch loading states), and one retry after 429 (half a
+// second later) or 403 (at once).
 
 #include <chrono>
 #include <memory>
@@ -18,7 +18,8 @@ class CurlAdapter : public BaseHttpClient {
   static constexpr std::chrono::seconds kTimeout{10};
   static constexpr std::chrono::milliseconds kRetryAfter429{500};
 
-  explicit CurlAdapter(std::shared_ptr<Engine> engine);
+  explicit CurlAdapter(std::shared_ptr<Engine> engine,
+                       std::chrono::milliseconds delay = std::chrono::milliseconds::zero());
 
   asio::awaitable<tolvena::Result<std::string>> get(std::string url, StringMap headers,
                                                     StringMap params) override;
@@ -28,6 +29,7 @@ class CurlAdapter : public BaseHttpClient {
  private:
   std::shared_ptr<Engine> engine_;
   std::shared_ptr<CookieJar> jar_;
+  std::chrono::milliseconds delay_;
 };
 
 // The delay TRACKWIRE_REQUEST_DELAY_MS asks for: its whole text an unsigned

@@ -2,11 +2,13 @@
 // Performs HTTP transfers with libcurl's multi interface on one I/O thread of
 // its own. Callers await a transfer from a coroutine; the completion resumes
 // the coroutine on its own executor, so no worker thread ever blocks on the
-// network. TLS peers are always verified; `TOLVENA_CA_BUNDLE` names an extra
-// PEM file of trusted certificates, added to the system's.
+// network. TLS peers are always verified, against the system's authorities
+// plus, when given, an extra PEM file (TOLVENA_CA_BUNDLE, for a stand-in).
 
 #include <boost/asio/awaitable.hpp>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "trackwire/http/cookie_jar.hpp"
 #include "trackwire/http/types.hpp"
@@ -17,7 +19,7 @@ namespace asio = boost::asio;
 
 class Engine {
  public:
-  Engine();
+  explicit Engine(std::optional<std::string> extra_authorities = std::nullopt);
   // Shuts down: pending transfers are abandoned and their waiters destroyed.
   ~Engine();
   Engine(const Engine&) = delete;

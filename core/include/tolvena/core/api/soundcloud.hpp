@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <boost/asio/awaitable.hpp>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -34,11 +35,12 @@ class SoundCloud {
   // Builds the request layer (discovering its client id over the network)
   // and the browser session. Every request to the API carries the token
   // `authorization` holds at the time. Fails with "constructing trackwire
-  // client: {}".
+  // client: {}". Each request to the service waits `request_delay` first.
   static asio::awaitable<Result<std::shared_ptr<SoundCloud>>> create(
       std::shared_ptr<trackwire::http::Engine> engine, trackwire::Hosts hosts,
       std::shared_ptr<const trackwire::Authorization> authorization,
-      std::vector<CookieRecord> cookies);
+      std::vector<CookieRecord> cookies,
+      std::chrono::milliseconds request_delay = std::chrono::milliseconds::zero());
 
   // After a new sign-in (the holder has the new token): forgets the cached
   // user id and swaps in a browser session with `cookies`; requests under
@@ -156,6 +158,7 @@ class SoundCloud {
              std::shared_ptr<trackwire::http::BrowserSession> http);
 
   std::shared_ptr<trackwire::http::Engine> engine_;
+  std::chrono::milliseconds request_delay_{};
   trackwire::Hosts hosts_;
   std::shared_ptr<const trackwire::Authorization> authorization_;
   std::shared_ptr<Locked<trackwire::SoundCloudClient>> service_client_;

@@ -30,8 +30,11 @@ class ArtworkStore : public std::enable_shared_from_this<ArtworkStore> {
   static constexpr std::uintmax_t kCapBytes = 128ULL * 1024 * 1024;
   using Done = std::function<void(Result<std::filesystem::path>)>;
 
-  // Keeps its files in `dir`, made on the first download. Holds `core`.
-  static std::shared_ptr<ArtworkStore> create(std::shared_ptr<Core> core, std::filesystem::path dir,
+  // Keeps its files in the "artwork" folder of the core's cache folder (made
+  // on the first download; a private temporary folder when no cache folder
+  // is known) and removes the "images" folder that earlier versions filled.
+  // Holds `core`.
+  static std::shared_ptr<ArtworkStore> create(std::shared_ptr<Core> core,
                                               std::uintmax_t cap_bytes = kCapBytes);
   ~ArtworkStore();
   ArtworkStore(const ArtworkStore&) = delete;
@@ -46,15 +49,12 @@ class ArtworkStore : public std::enable_shared_from_this<ArtworkStore> {
   // cannot be written.
   void fetch(std::string url, Done done);
 
-  const std::filesystem::path& dir() const { return dir_; }
-
  private:
-  ArtworkStore(std::shared_ptr<Core> core, std::filesystem::path dir, std::uintmax_t cap_bytes);
+  ArtworkStore(std::shared_ptr<Core> core, std::uintmax_t cap_bytes);
   static boost::asio::awaitable<void> load(std::shared_ptr<ArtworkStore> self, std::string url);
   boost::asio::awaitable<Result<std::filesystem::path>> file_for(const std::string& url);
 
   std::shared_ptr<Core> core_;
-  std::filesystem::path dir_;
   std::unique_ptr<artwork::ArtworkFiles> files_;
   std::mutex mutex_;                                  // guards waiting_
   std::map<std::string, std::vector<Done>> waiting_;  // by URL, while its load runs

@@ -1,10 +1,11 @@
 #pragma once
-// Reading and writing `state.json` and `settings.json` in the config directory.
+// Reading and writing `state.json` and `settings.json` in the config folder.
 // Nothing here reports an error to the caller: problems are logged at debug
 // level under `tolvena_core::persistence` and give "nothing saved", defaults or
 // a skipped save. A save replaces the file atomically and durably: after a
 // crash or power loss the file holds either the old or the new text.
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -12,16 +13,30 @@
 
 namespace tolvena::persistence {
 
-// The saved playback state; nothing when none was saved or it is unreadable.
-std::optional<State> load();
-void save(const State& state);
+// The files of one folder, the config folder (`Environment::config_dir`).
+// A copy refers to the same files.
+class Store {
+ public:
+  // Without a folder (no home known) loads give nothing or defaults and
+  // saves are skipped.
+  explicit Store(std::optional<std::filesystem::path> dir);
 
-// The saved settings; defaults when none were saved or they are unreadable.
-Settings load_settings();
-void save_settings(const Settings& settings);
-// Reads the settings, lets `change` edit them and writes them back, with no
-// other change in between: the volume, the autoplay switch and a dismissed
-// update are written from different threads, and none may undo another.
-void update_settings(const std::function<void(Settings&)>& change);
+  // The saved playback state; nothing when none was saved or it is unreadable.
+  std::optional<State> load() const;
+  void save(const State& state) const;
+
+  // The saved settings; defaults when none were saved or they are unreadable.
+  Settings load_settings() const;
+  void save_settings(const Settings& settings) const;
+  // Reads the settings, lets `change` edit them and writes them back, with no
+  // other change in between: the volume, the autoplay switch and a dismissed
+  // update are written from different threads, and none may undo another.
+  void update_settings(const std::function<void(Settings&)>& change) const;
+
+  const std::optional<std::filesystem::path>& dir() const { return dir_; }
+
+ private:
+  std::optional<std::filesystem::path> dir_;
+};
 
 }  // namespace tolvena::persistence

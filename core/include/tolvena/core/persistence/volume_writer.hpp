@@ -13,14 +13,16 @@
 #include <mutex>
 #include <optional>
 
+#include "tolvena/core/persistence/store.hpp"
+
 namespace tolvena::persistence {
 
 class VolumeWriter : public std::enable_shared_from_this<VolumeWriter> {
  public:
   static constexpr std::chrono::milliseconds kDelay{250};
 
-  explicit VolumeWriter(boost::asio::any_io_executor executor,
-                        std::chrono::milliseconds delay = kDelay);
+  VolumeWriter(Store store, boost::asio::any_io_executor executor,
+               std::chrono::milliseconds delay = kDelay);
   ~VolumeWriter();
   VolumeWriter(const VolumeWriter&) = delete;
   VolumeWriter& operator=(const VolumeWriter&) = delete;
@@ -33,6 +35,7 @@ class VolumeWriter : public std::enable_shared_from_this<VolumeWriter> {
   std::size_t writes() const { return writes_.load(); }
 
  private:
+  Store store_;
   boost::asio::any_io_executor executor_;
   std::chrono::milliseconds delay_;
   std::mutex mutex_;  // guards the two below

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "tolvena/core/persistence/store.hpp"
 #include "tolvena/core/update/manifest.hpp"
 #include "trackwire/http/engine.hpp"
 
@@ -33,10 +34,11 @@ namespace asio = boost::asio;
 asio::awaitable<Result<Manifest>> fetch_manifest(std::shared_ptr<trackwire::http::Engine> engine,
                                                  std::string url);
 
-// Fetches `manifest_url()` and weighs it against the running version and the
-// dismissed one in the settings; `dismissed` is a version dismissed in this
-// run, which counts even if the settings could not record it.
+// Fetches the manifest at `url` and weighs it against the running version and
+// the dismissed one in the settings of `files`; `dismissed` is a version
+// dismissed in this run, which counts even if the settings could not record it.
 asio::awaitable<std::optional<UpdateInfo>> check(std::shared_ptr<trackwire::http::Engine> engine,
+                                                 std::string url, persistence::Store files,
                                                  std::optional<std::string> dismissed);
 
 }  // namespace tolvena::update

@@ -29,8 +29,8 @@ struct Manifest {
 // strings; other keys are ignored. Anything else fails the whole text.
 Result<Manifest> parse_manifest(std::string_view text);
 
-// `TOLVENA_UPDATE_URL` when it is set to valid UTF-8 (even empty), else the
-// default address.
-std::string manifest_url();
+// The address configured (TOLVENA_UPDATE_URL) when it is valid UTF-8, even
+// empty, else the default address.
+std::string manifest_url(const std::optional<std::string>& configured);
 
 }  // namespace tolvena::update

@@ -50,7 +50,6 @@ class AuthViewModel : public ViewModelBase<AuthState>,
   void load();
 
  private:
-  static AuthState stored_state();
   // On the keychain's thread.
   void store(const AuthCmd& cmd);
   static asio::awaitable<void> refresh_me_task(std::shared_ptr<AuthViewModel> self);

@@ -1,7 +1,7 @@
 #pragma once
 // The fallback secret store: one plain text file per entry, "{service}.{account}.txt",
-// in `$XDG_DATA_HOME/tolvena`. The directory is private (0700) and every file is
-// created private (0600), since the files hold the sign-in token.
+// in Tolvena's data folder (`$XDG_DATA_HOME/tolvena`). The directory is private (0700) and every
+// file is created private (0600), since the files hold the sign-in token.
 
 #include <filesystem>
 #include <optional>
@@ -11,14 +11,10 @@ namespace tolvena::platform {
 
 class FileKeychain {
  public:
-  // In the default directory.
-  FileKeychain();
-  // In `dir` instead; none means no directory at all (reads find nothing,
-  // writes are dropped).
+  // In `dir`; none means no directory at all (reads find nothing, writes
+  // are dropped).
   explicit FileKeychain(std::optional<std::filesystem::path> dir);
 
-  // `$XDG_DATA_HOME/tolvena`, or `~/.local/share/tolvena`; nothing when neither resolves.
-  static std::optional<std::filesystem::path> default_directory();
   // The entry's file name; '%', '/' and NUL are percent-encoded so that a name
   // can never reach outside the directory.
   static std::string entry_name(const std::string& service, const std::string& account);

@@ -7,8 +7,8 @@ namespace tolvena::platform {
 
 // Installs the GLib log writer once per process; later calls do nothing.
 void forward_glib_logs();
-// Forwards GStreamer's debug log, from warnings up unless GST_DEBUG asks for
-// more. Once per process, after gst_init.
-void forward_gstreamer_logs();
+// Forwards GStreamer's debug log; with `warnings_only` (no GST_DEBUG chose a
+// threshold) from warnings up. Once per process, after gst_init.
+void forward_gstreamer_logs(bool warnings_only);
 
 }  // namespace tolvena::platform

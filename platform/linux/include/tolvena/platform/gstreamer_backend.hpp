@@ -14,21 +14,19 @@ namespace tolvena::platform {
 
 class GStreamerBackend : public PlayerBackend {
  public:
-  // The environment variable holding a sink description that replaces the
-  // desktop's audio sink, e.g. "fakesink sync=true".
-  static constexpr const char* kAudioSinkVariable = "TOLVENA_AUDIO_SINK";
-  // The environment variable naming a PEM file of certificate authorities
-  // trusted besides the system's, as for every other request.
-  static constexpr const char* kCaBundleVariable = "TOLVENA_CA_BUNDLE";
-
   struct Options {
-    // A GStreamer sink description; unset means `kAudioSinkVariable`, then the default.
+    // A GStreamer sink description replacing the desktop's audio sink, e.g.
+    // "fakesink sync=true" (TOLVENA_AUDIO_SINK).
     std::optional<std::string> audio_sink;
-    // Media over HTTPS trusts the system's authorities and these; unset means
-    // `kCaBundleVariable`. The first backend that names a file sets it for
-    // the process: every HTTP source GStreamer makes (an HLS demuxer's own
-    // too) takes GIO's default TLS database.
+    // A PEM file of certificate authorities that media over HTTPS trusts
+    // besides the system's, as every other request does (TOLVENA_CA_BUNDLE).
+    // The first backend that names a file sets it for the process: every HTTP
+    // source GStreamer makes (an HLS demuxer's own too) takes GIO's default
+    // TLS database.
     std::optional<std::string> ca_file;
+    // GStreamer's own log threshold was chosen (GST_DEBUG); otherwise only
+    // its warnings and errors reach the log.
+    bool gst_debug_set = false;
   };
 
   static std::shared_ptr<GStreamerBackend> create();

@@ -1,8 +1,8 @@
-#include "path.hpp"
+#include "trackwire/json/path.hpp"
 
 #include <fmt/format.h>
 
-namespace trackwire::detail {
+namespace trackwire::json {
 
 std::string render_path(const Path& path) {
   if (path.empty()) return ".";
@@ -18,4 +18,4 @@ std::string render_path(const Path& path) {
   return out;
 }
 
-}  // namespace trackwire::detail
+}  // namespace trackwire::json

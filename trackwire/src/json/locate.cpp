@@ -1,8 +1,10 @@
-#include "locate.hpp"
+#include "trackwire/json/locate.hpp"
 
 #include <boost/json/parse.hpp>
+#include <unordered_set>
+#include <vector>
 
-namespace trackwire::detail {
+namespace trackwire::json {
 namespace {
 
 bool is_ws(char c) {
@@ -197,18 +199,56 @@ Path path_at(std::string_view text, std::size_t offset) {
   return path;
 }
 
-std::optional<std::size_t> repeated_root_member(std::string_view text, std::string_view name) {
+std::optional<RepeatedMember> repeated_member(std::string_view text, const RepeatFilter& filter) {
+  struct Frame {
+    bool object;
+    bool at_key;                            // objects: the next string is a member name
+    std::size_t index = 0;                  // arrays: the element being read
+    std::string key;                        // objects: the member being read
+    std::unordered_set<std::string> names;  // objects: the names seen that count
+  };
+  std::vector<Frame> frames;
   const Scanner s(text);
-  std::optional<std::size_t> second;
-  int seen = 0;
-  s.each_member(s.skip_ws(0), [&](std::size_t open, std::size_t close, std::size_t) {
-    if (s.key_at(open, close) == name && ++seen == 2) {
-      second = close;
-      return false;
+  for (std::size_t p = 0; p < text.size(); ++p) {
+    const char c = text[p];
+    if (c == '{' || c == '[') {
+      if (filter.root_only && !frames.empty()) {
+        p = s.value_end(p);  // nothing below the root counts
+        continue;
+      }
+      frames.push_back(Frame{c == '{', c == '{'});
+    } else if (c == '}' || c == ']') {
+      if (!frames.empty()) frames.pop_back();
+    } else if (c == ',' && !frames.empty()) {
+      Frame& top = frames.back();
+      if (top.object)
+        top.at_key = true;
+      else
+        ++top.index;
+    } else if (c == '"') {
+      const std::size_t close = s.string_end(p);
+      if (!frames.empty() && frames.back().at_key) {
+        Frame& top = frames.back();
+        top.at_key = false;
+        top.key = s.key_at(p, close);
+        const bool counts = !filter.name || top.key == *filter.name;
+        if (counts && !top.names.insert(top.key).second) {
+          Path path;
+          path.reserve(frames.size() - 1);
+          for (std::size_t i = 0; i + 1 < frames.size(); ++i) {
+            if (frames[i].object)
+              path.emplace_back(frames[i].key);
+            else
+              path.emplace_back(frames[i].index);
+          }
+          return RepeatedMember{top.key, close, std::move(path)};
+        }
+      }
+      p = close;
     }
-    return true;
-  });
-  return second;
+    // Whitespace, ':' and the characters of numbers and literals change nothing.
+  }
+  return std::nullopt;
 }
 
-}  // namespace trackwire::detail
+}  // namespace trackwire::json

@@ -1,4 +1,4 @@
-#include "reader.hpp"
+#include "trackwire/json/reader.hpp"
 
 #include <fmt/format.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <span>
 
-namespace trackwire::detail {
+namespace trackwire::json {
 namespace {
 
 // Long strings are cut in messages; a whole description helps nobody.
@@ -34,8 +34,12 @@ std::string describe(const boost::json::value& v) {
       return fmt::format("integer `{}`", v.get_int64());
     case boost::json::kind::uint64:
       return fmt::format("integer `{}`", v.get_uint64());
-    case boost::json::kind::double_:
-      return fmt::format("floating point `{}`", v.get_double());
+    case boost::json::kind::double_: {
+      // Shortest form, but never one that reads as an integer: 1.0, not 1.
+      const std::string number = fmt::format("{}", v.get_double());
+      const bool integral = number.find_first_of(".eEn") == std::string::npos;
+      return fmt::format("floating point `{}{}`", number, integral ? ".0" : "");
+    }
     case boost::json::kind::string: {
       const boost::json::string& s = v.get_string();
       const std::string_view shown = cut_utf8(s, kQuotedChars);
@@ -98,6 +102,17 @@ bool read_value(Reader& r, const boost::json::value& v, Text&) {
   return v.is_string() || r.wrong_type(v, "a string");
 }
 
+bool read_value(Reader& r, const boost::json::value& v, AnyObject&) {
+  return v.is_object() || r.wrong_type(v, "an object");
+}
+
+bool read_value(Reader& r, const boost::json::value& v, AnyArray& out) {
+  const boost::json::array* a = v.if_array();
+  if (a == nullptr) return r.wrong_type(v, "an array");
+  out.size = a->size();
+  return true;
+}
+
 bool read_value(Reader& r, const boost::json::value& v, bool& out) {
   const bool* b = v.if_bool();
   if (b == nullptr) return r.wrong_type(v, "a boolean");
@@ -116,6 +131,22 @@ bool read_value(Reader& r, const boost::json::value& v, std::uint64_t& out) {
     return true;
   }
   return r.wrong_type(v, "u64");
+}
+
+bool read_value(Reader& r, const boost::json::value& v, std::uint32_t& out) {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint32_t>::max();
+  std::uint64_t wide = 0;
+  if (const std::int64_t* i = v.if_int64()) {
+    if (*i < 0 || static_cast<std::uint64_t>(*i) > kMax) return r.invalid_value(v, "u32");
+    wide = static_cast<std::uint64_t>(*i);
+  } else if (const std::uint64_t* u = v.if_uint64()) {
+    if (*u > kMax) return r.invalid_value(v, "u32");
+    wide = *u;
+  } else {
+    return r.wrong_type(v, "u32");
+  }
+  out = static_cast<std::uint32_t>(wide);
+  return true;
 }
 
 bool read_value(Reader& r, const boost::json::value& v, std::int64_t& out) {
@@ -150,4 +181,10 @@ bool read_value(Reader& r, const boost::json::value& v, std::int32_t& out) {
   return r.wrong_type(v, "i32");
 }
 
-}  // namespace trackwire::detail
+bool read_value(Reader& r, const boost::json::value& v, double& out) {
+  if (!v.is_number()) return r.wrong_type(v, "f64");
+  out = v.to_number<double>();
+  return true;
+}
+
+}  // namespace trackwire::json

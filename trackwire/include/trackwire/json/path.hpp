@@ -7,11 +7,11 @@
 #include <variant>
 #include <vector>
 
-namespace trackwire::detail {
+namespace trackwire::json {
 
 using PathSegment = std::variant<std::string, std::size_t>;  // member name or array position
 using Path = std::vector<PathSegment>;
 
 std::string render_path(const Path& path);
 
-}  // namespace trackwire::detail
+}  // namespace trackwire::json

@@ -1,13 +1,14 @@
-#include "document.hpp"
+#include "trackwire/json/document.hpp"
 
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parser.hpp>
 
-#include "locate.hpp"
 #include "tolvena/text_position.hpp"
+#include "trackwire/client/error.hpp"
+#include "trackwire/json/locate.hpp"
 #include "trackwire/models/json.hpp"
 
-namespace trackwire::detail {
+namespace trackwire::json {
 namespace {
 
 boost::json::parse_options parse_options() {
@@ -16,6 +17,13 @@ boost::json::parse_options parse_options() {
   // from building a deep tree.
   opts.max_depth = 64;
   return opts;
+}
+
+std::string positioned(std::string message, std::string_view body, const Path& path) {
+  if (!body.empty()) {
+    if (const auto end = value_end(body, path)) message += tolvena::position_suffix(body, *end);
+  }
+  return message;
 }
 
 }  // namespace
@@ -51,13 +59,20 @@ std::string syntax_message(std::string_view body, const SyntaxFailure& failure) 
   return failure.message + tolvena::position_suffix(body, failure.offset);
 }
 
+std::string failure_message(const ReadFailure& failure, std::string_view body) {
+  if (failure.shape) return failure.message;
+  return positioned(failure.message, body, failure.path);
+}
+
+std::string failure_text(const ReadFailure& failure, std::string_view body) {
+  std::string message = failure_message(failure, body);
+  if (failure.shape || failure.path.empty()) return message;
+  return render_path(failure.path) + ": " + message;
+}
+
 tolvena::Error read_error(ReadFailure failure, std::string_view body, std::string_view prefix) {
   if (failure.shape) return shape_failure(std::move(failure.message));
-  std::string message = std::move(failure.message);
-  if (!body.empty()) {
-    if (const auto end = value_end(body, failure.path))
-      message += tolvena::position_suffix(body, *end);
-  }
+  std::string message = positioned(std::move(failure.message), body, failure.path);
   std::string path = render_path(failure.path);
   if (!prefix.empty()) {
     if (failure.path.empty())
@@ -70,23 +85,23 @@ tolvena::Error read_error(ReadFailure failure, std::string_view body, std::strin
   return json_failure_at(std::move(path), std::move(message));
 }
 
-}  // namespace trackwire::detail
+}  // namespace trackwire::json
 
 namespace trackwire {
 
 tolvena::Result<boost::json::value> parse_json(std::string_view body) {
   // The value keeps its resource alive, so it is shared here.
   auto doc =
-      detail::parse_body(body, boost::json::make_shared_resource<boost::json::monotonic_resource>(
-                                   detail::first_block_size(body)));
-  if (!doc) return std::unexpected(tolvena::Error(detail::syntax_message(body, doc.error())));
+      json::parse_body(body, boost::json::make_shared_resource<boost::json::monotonic_resource>(
+                                 json::first_block_size(body)));
+  if (!doc) return std::unexpected(tolvena::Error(json::syntax_message(body, doc.error())));
   return std::move(*doc);
 }
 
 tolvena::Result<JsonDocument> parse_document(std::string_view body) {
-  auto resource = std::make_unique<boost::json::monotonic_resource>(detail::first_block_size(body));
-  auto doc = detail::parse_body(body, resource.get());
-  if (!doc) return std::unexpected(tolvena::Error(detail::syntax_message(body, doc.error())));
+  auto resource = std::make_unique<boost::json::monotonic_resource>(json::first_block_size(body));
+  auto doc = json::parse_body(body, resource.get());
+  if (!doc) return std::unexpected(tolvena::Error(json::syntax_message(body, doc.error())));
   return JsonDocument(std::move(resource), std::move(*doc));
 }
 

@@ -3,7 +3,8 @@
 // of the members it knows, and every member of the object is looked up in
 // that table by a cheap hash, instead of the object being searched once per
 // known member. Unknown members are skipped; required members that did not
-// appear are reported afterwards, the first in table order.
+// appear are reported afterwards, the first in table order. Optional members
+// follow the reader's mode: in lenient mode one that does not read is absent.
 
 #include <array>
 #include <cstdint>
@@ -14,22 +15,18 @@
 #include <type_traits>
 #include <vector>
 
-#include "reader.hpp"
+#include "trackwire/json/reader.hpp"
 
-namespace trackwire::detail {
+namespace trackwire::json {
 
 template <class Out>
 struct Field {
   std::string_view key;
   bool required;
   bool (*read)(Reader&, const boost::json::value&, Out&);
+  // Empties a kept optional member that failed to read; null when nothing is kept.
+  void (*clear)(Out&) = nullptr;
 };
-
-// An object or an array whose content is not read.
-struct AnyObject {};
-struct AnyArray {};
-bool read_value(Reader& r, const boost::json::value& v, AnyObject&);
-bool read_value(Reader& r, const boost::json::value& v, AnyArray&);
 
 template <class T>
 struct is_optional : std::false_type {};
@@ -43,7 +40,10 @@ struct Fields {
   template <auto M>
   static constexpr Field<Out> member(std::string_view key) {
     using T = std::remove_cvref_t<decltype(std::declval<Out&>().*M)>;
-    return {key, !is_optional<T>::value, &read_member<M>};
+    if constexpr (is_optional<T>::value)
+      return {key, false, &read_member<M>, &clear_member<M>};
+    else
+      return {key, true, &read_member<M>};
   }
   // A member checked for type `T` and not kept.
   template <class T>
@@ -56,6 +56,8 @@ struct Fields {
   }
 
  private:
+  // The table skips null optional members and forgives failures itself, so
+  // that these stay tail calls on the hot path.
   template <auto M>
   static bool read_member(Reader& r, const boost::json::value& v, Out& out) {
     auto& target = out.*M;
@@ -63,6 +65,10 @@ struct Fields {
       return read_value(r, v, target.emplace());
     else
       return read_value(r, v, target);
+  }
+  template <auto M>
+  static void clear_member(Out& out) {
+    (out.*M).reset();
   }
   template <class T>
   static bool check_only(Reader& r, const boost::json::value& v, Out&) {
@@ -98,7 +104,11 @@ class FieldTable {
       // An optional member given as null is as good as absent.
       if (!field.required && member.value().is_null()) continue;
       Reader::Scope scope(r, field.key);
-      if (!field.read(r, member.value(), out)) return false;
+      if (!field.read(r, member.value(), out)) {
+        // A lenient reader takes an optional member that does not read as absent.
+        if (field.required || !r.forgive()) return false;
+        if (field.clear != nullptr) field.clear(out);
+      }
     }
     if ((seen & required_) == required_) return true;
     for (std::size_t i = 0; i < fields_.size(); ++i) {
@@ -131,4 +141,4 @@ class FieldTable {
   std::uint64_t required_ = 0;
 };
 
-}  // namespace trackwire::detail
+}  // namespace trackwire::json
