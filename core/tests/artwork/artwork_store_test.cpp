@@ -12,6 +12,7 @@
 #include <future>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tolvena/core/core.hpp"
@@ -111,6 +112,16 @@ class ArtworkStoreTest : public ::testing::Test {
   }
   static Result<fs::path> fetch(ArtworkStore& store, const std::string& url) {
     return ask(store, url).first;
+  }
+  // Drops a store made on a core of its own once its tasks have let go of
+  // it, so that the core ends on this thread and not on one of its own.
+  static void release(std::shared_ptr<ArtworkStore>& store) {
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    while (store.use_count() > 1 && std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(store.use_count(), 1) << "a task still holds the store";
+    store.reset();
   }
 
   static inline HttpsTestServer* server = nullptr;
@@ -215,6 +226,7 @@ TEST_F(ArtworkStoreTest, FailuresAreErrorsOfTheirKindAndAreAskedAgain) {
       }
     }
   }
+  release(system_trusting);
   EXPECT_TRUE(untrusted.requests().empty());
   EXPECT_TRUE(images_in(dir).empty());
 }
@@ -291,6 +303,7 @@ TEST_F(ArtworkStoreTest, WithoutACacheFolderAPrivateTemporaryOneServes) {
   // The same folder serves the next ask.
   EXPECT_EQ(fetch(*artwork, url("/art/a.jpg")), file);
   EXPECT_EQ(server->requests("/art/a.jpg").size(), 1u);
+  release(artwork);
   fs::remove_all(folder);
 }
 
