@@ -150,6 +150,6 @@ int main(int argc, char** argv) {
       {{"a synchronous settings write (the old stall, every change) over the longest event "
         "delivery of a 100-change volume drag",
         "BM_SynchronousSettingsWrite", "BM_VolumeDrag"}});
-  std::filesystem::remove_all(config_home());
+  if (const auto& dir = config_files().dir()) std::filesystem::remove_all(dir->parent_path());
   return status;
 }

@@ -57,7 +57,9 @@ ServiceSession::ServiceSession(const std::vector<std::string>& standin_args)
     cookies.push_back(std::move(r));
   }
   testing::InMemoryKeychain::reset();
-  const auth::CredentialStore credentials(make_keychain_backend({}));
+  // The test platform's keychain, which the core's store reads too; the
+  // program's own keychain is never touched.
+  const auth::CredentialStore credentials(std::make_shared<testing::InMemoryKeychain>());
   credentials.save_token(token_);
   if (auto saved = credentials.save_cookies(cookies); !saved) {
     throw std::runtime_error("saving cookies: " + saved.error().chain());
