@@ -86,6 +86,7 @@ Environment Environment::read() {
   env.api_base = non_empty("TOLVENA_API_BASE");
   env.web_origin = non_empty("TOLVENA_WEB_ORIGIN");
   env.asset_origin = non_empty("TOLVENA_ASSET_ORIGIN");
+  env.wave_origin = non_empty("TOLVENA_WAVE_ORIGIN");
   env.ca_bundle = non_empty("TOLVENA_CA_BUNDLE");
   env.update_url = raw("TOLVENA_UPDATE_URL");
   env.log_filter = raw("TOLVENA_LOG");

@@ -27,6 +27,7 @@ constexpr const char* kVariables[] = {
     "TOLVENA_API_BASE",
     "TOLVENA_WEB_ORIGIN",
     "TOLVENA_ASSET_ORIGIN",
+    "TOLVENA_WAVE_ORIGIN",
     "TOLVENA_CA_BUNDLE",
     "TOLVENA_UPDATE_URL",
     "TOLVENA_LOG",
@@ -185,6 +186,7 @@ TEST(EnvironmentTest, EachSettingReadsItsVariable) {
       {"TOLVENA_API_BASE", "https://127.0.0.1:1"},
       {"TOLVENA_WEB_ORIGIN", "https://127.0.0.1:2"},
       {"TOLVENA_ASSET_ORIGIN", "https://127.0.0.1:3"},
+      {"TOLVENA_WAVE_ORIGIN", "https://127.0.0.1:5"},
       {"TOLVENA_CA_BUNDLE", "/tmp/ca.pem"},
       {"TOLVENA_UPDATE_URL", "https://127.0.0.1:4/latest.json"},
       {"TOLVENA_LOG", "debug"},
@@ -202,6 +204,7 @@ TEST(EnvironmentTest, EachSettingReadsItsVariable) {
   EXPECT_EQ(env.api_base, "https://127.0.0.1:1");
   EXPECT_EQ(env.web_origin, "https://127.0.0.1:2");
   EXPECT_EQ(env.asset_origin, "https://127.0.0.1:3");
+  EXPECT_EQ(env.wave_origin, "https://127.0.0.1:5");
   EXPECT_EQ(env.ca_bundle, "/tmp/ca.pem");
   EXPECT_EQ(env.update_url, "https://127.0.0.1:4/latest.json");
   EXPECT_EQ(env.log_filter, "debug");

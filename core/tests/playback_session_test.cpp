@@ -289,6 +289,86 @@ TEST_F(PlaybackSessionTest, NearTheLastTracksEndRelatedTracksAreFetchedAndResolv
   EXPECT_EQ(requests("/media/9/0/progressive"), 1u) << "resolved again instead of ahead";
 }
 
+TEST_F(PlaybackSessionTest, ATrackStartsWithItsWaveformAndCommentsTheNextOnesFetchedAhead) {
+  for (auto id : {1, 2, 3}) serve_track(id);
+  for (auto id : {1, 2}) {
+    server.on("GET", fmt::format("/waves/{}_m.json", id), [id](const RecordedRequest&) {
+      return ScriptedResponse::json(
+          fmt::format(R"({{"width":2,"height":10,"samples":[{},10]}})", id));
+    });
+    server.on("GET", fmt::format("/tracks/{}/comments", id), [id](const RecordedRequest&) {
+      return ScriptedResponse::json(
+          fmt::format(R"({{"collection":[{{"id":{},"body":"b","timestamp":1000,)"
+                      R"("user":{{"id":5,"username":"ann"}}}}],"next_href":null}})",
+                      id));
+    });
+  }
+  // Track 3's waveform is gone and it has no comments: the plain bar, no error.
+  server.on("GET", "/waves/3_m.json",
+            [](const RecordedRequest&) { return ScriptedResponse::json("{}", 404); });
+  create();
+  session->dispatch(cmd::setAutoplay{false});
+  session->dispatch(cmd::playTracks{list({info(1), info(2), info(3)}), 1});
+  ASSERT_TRUE(wait_until([&] {
+    const auto m = session->snapshot().moments;
+    return m.trackId == 1 && !m.waveform->empty() && m.comments.size() == 1;
+  }));
+  EXPECT_EQ(session->snapshot().moments.waveform->levels, (std::vector<std::uint8_t>{26, 255}));
+
+  backend->report(player_event::stateChanged{true});
+  backend->report(player_event::duration{200'000});
+  backend->report(player_event::position{175'000});
+  ASSERT_TRUE(wait_until([&] { return requests("/tracks/2/comments") == 1; }));
+  end_track();
+  ASSERT_TRUE(loads_reach(2));
+  ASSERT_TRUE(wait_until([&] { return session->snapshot().moments.comments.size() == 1; }));
+  // Fetched ahead (the waveform before the comments were asked for): track 2
+  // was shown with its waveform from its first state on.
+  for (const auto& s : seen->states()) {
+    if (!s.player.current || s.player.current->id != 2) continue;
+    EXPECT_EQ(s.moments.trackId, 2u);
+    EXPECT_EQ(s.moments.waveform->levels, (std::vector<std::uint8_t>{51, 255}));
+  }
+  EXPECT_EQ(requests("/waves/2_m.json"), 1u);
+
+  session->dispatch(cmd::next{});
+  ASSERT_TRUE(loads_reach(3));
+  ASSERT_TRUE(wait_until([&] { return requests("/tracks/3/comments") == 1; }));
+  std::this_thread::sleep_for(100ms);
+  const auto last = session->snapshot();
+  EXPECT_EQ(last.moments.trackId, 3u);
+  EXPECT_TRUE(last.moments.waveform->empty());
+  EXPECT_TRUE(last.moments.comments.empty());
+  EXPECT_EQ(last.player.errorSeq, 0u);
+
+  // Back to a track played a moment ago: its moments are at hand, not fetched again.
+  session->dispatch(cmd::previous{});
+  ASSERT_TRUE(loads_reach(4));
+  ASSERT_TRUE(wait_until([&] { return session->snapshot().moments.trackId == 2; }));
+  EXPECT_EQ(session->snapshot().moments.comments.size(), 1u);
+  EXPECT_EQ(requests("/waves/2_m.json") + requests("/tracks/2/comments"), 2u);
+}
+
+TEST_F(PlaybackSessionTest, ThePersonsSwitchesAreSavedAndTheNextSessionStartsWithThem) {
+  create();
+  EXPECT_TRUE(session->snapshot().autoplay);
+  EXPECT_TRUE(session->snapshot().showComments);
+  session->dispatch(cmd::setShowComments{false});
+  session->dispatch(cmd::setAutoplay{false});
+  EXPECT_FALSE(session->snapshot().showComments);
+  const auto files = core->config_files();
+  ASSERT_TRUE(wait_until([&] {
+    const auto s = files.load_settings();
+    return !s.show_comments && !s.autoplay;
+  }));
+
+  backend->attach(nullptr);
+  session.reset();
+  create();
+  EXPECT_FALSE(session->snapshot().showComments);
+  EXPECT_FALSE(session->snapshot().autoplay);
+}
+
 TEST_F(PlaybackSessionTest, TheQueueWithItsShuffleAndRepeatSurvivesARestart) {
   for (auto id : {1, 2, 3, 4, 5, 7}) serve_track(id);
   server.on("GET", "/tracks", [](const RecordedRequest&) {
@@ -350,8 +430,10 @@ TEST_F(PlaybackSessionTest, ARestoreLeavesAQueueMadeMeanwhileAndNothingRestoresN
     return log.starting_with("restore: get_tracks_by_id: get_tracks chunk 101..101").size() == 1;
   }));
 
-  server.on("GET", "/tracks",
-            [](const RecordedRequest&) { return ScriptedResponse::json(tracks_array({101})); });
+  // The new queue's own save may be what the restore reads: either way it is found.
+  server.on("GET", "/tracks", [](const RecordedRequest&) {
+    return ScriptedResponse::json(tracks_array({101, 5}));
+  });
   serve_track(5);
   session->dispatch(cmd::playTracks{list({info(5)}), 5});
   session->restore();

@@ -88,6 +88,16 @@ json::object examples(const Catalogue& c, const Collections& collections) {
     return !collections.contains(CollectionKind::likes, t.id) &&
            !collections.contains(CollectionKind::reposts, t.id) && t.policy != "BLOCK";
   });
+  for (auto kind : kWaveformKinds) {
+    const auto name = "waveform_" + std::string(waveform_kind_name(kind));
+    first(name.c_str(), [kind](const Track& t) { return t.waveform == kind; });
+  }
+  // Enough comments for several pages, few enough to read them all quickly.
+  first("with_comments",
+        [](const Track& t) { return t.comment_count >= 20 && t.comment_count <= 200; });
+  first("without_comments", [](const Track& t) { return t.commentable && t.comment_count == 0; });
+  first("not_commentable", [](const Track& t) { return !t.commentable; });
+  first("many_comments", [](const Track& t) { return t.comment_count == kManyComments; });
   const Playlist* other = nullptr;
   for (const auto& p : c.playlists) {
     if (p.user != c.me && p.track_ids.size() < 100) {
@@ -173,7 +183,8 @@ void register_admin(httplib::Server& server, State& state) {
   server.Get("/", [&state](const httplib::Request&, httplib::Response& res) {
     json::object origins = {{"web", state.origins.web},         {"api", state.origins.api},
                             {"assets", state.origins.assets},   {"media", state.origins.media},
-                            {"updates", state.origins.updates}, {"admin", state.origins.admin}};
+                            {"updates", state.origins.updates}, {"admin", state.origins.admin},
+                            {"waves", state.origins.waves}};
     json::array retired;
     for (const auto& id : state.credentials.retired_client_ids())
       retired.push_back(json::value(id));
@@ -295,6 +306,40 @@ void register_admin(httplib::Server& server, State& state) {
 
   server.Get("/catalogue", [&state](const httplib::Request&, httplib::Response& res) {
     set_json(res, catalogue_json(state));
+  });
+  // Tracks by their kind of waveform and their comments, in catalogue order.
+  server.Get("/catalogue/tracks", [&state](const httplib::Request& req, httplib::Response& res) {
+    std::optional<WaveformKind> kind;
+    if (req.has_param("waveform")) {
+      kind = waveform_kind_from_name(req.get_param_value("waveform"));
+      if (!kind) {
+        std::string names;
+        for (auto k : kWaveformKinds)
+          names += (names.empty() ? "" : ", ") + std::string(waveform_kind_name(k));
+        return bad_request(res, "waveform is one of " + names);
+      }
+    }
+    const auto comments = req.get_param_value("comments");
+    if (!comments.empty() && comments != "none" && comments != "some" && comments != "many") {
+      return bad_request(res, "comments is one of none, some, many");
+    }
+    const auto g = state.generation();
+    Wire wire(*g.catalogue, state.origins);
+    json::array out;
+    for (const auto& t : g.catalogue->tracks) {
+      if (kind && t.waveform != *kind) continue;
+      const bool many = t.comment_count >= kManyComments;
+      if ((comments == "none" && t.comment_count != 0) ||
+          (comments == "some" && (t.comment_count == 0 || many)) || (comments == "many" && !many)) {
+        continue;
+      }
+      out.push_back(json::object{{"id", t.id},
+                                 {"waveform", waveform_kind_name(t.waveform)},
+                                 {"waveform_url", wire.waveform_url(t)},
+                                 {"comment_count", t.comment_count},
+                                 {"commentable", t.commentable}});
+    }
+    set_json(res, json::object{{"tracks", std::move(out)}});
   });
   // A playlist's own track order, which the API's "/tracks?ids=" does not keep.
   server.Get(R"(/catalogue/playlists/(\d+))",

@@ -1,6 +1,6 @@
 // The API origin: the signed-in user, stream, likes, reposts, library,
-// playlists, tracks, search, stream URL resolution and the like and repost
-// writes, each refused without a known client id or a valid token.
+// playlists, tracks and their comments, search, stream URL resolution and the
+// like and repost writes, each refused without a known client id or a valid token.
 
 #include <fmt/format.h>
 
@@ -10,6 +10,7 @@
 #include "state.hpp"
 #include "tolvena/ascii.hpp"
 #include "tolvena/standin/clips.hpp"
+#include "tolvena/standin/comments.hpp"
 #include "tolvena/standin/rng.hpp"
 #include "tolvena/standin/text.hpp"
 
@@ -349,6 +350,44 @@ void resolve_route(State& state, const httplib::Request& req, httplib::Response&
   set_json(res, body);
 }
 
+// "/tracks/{id}/comments": pages of comments by a numeric offset. `threaded`
+// and `filter_replies` are accepted and change nothing (the generated comments
+// have no replies); `limit` is clamped to 1..200 as the service does.
+void comments_route(State& state, const httplib::Request& req, httplib::Response& res) {
+  if (!authorize(state, req, res, true)) return;
+  const auto g = state.generation();
+  const auto id = id_of(req.matches[1]);
+  const Track* t = id ? g.catalogue->track_by_id(*id) : nullptr;
+  if (t == nullptr) return set_json(res, json::object{}, 404);
+  std::size_t limit = 10;
+  if (req.has_param("limit")) {
+    const auto text = req.get_param_value("limit");
+    const auto n = parse_u64(text);
+    if (!n) return set_json_error(res, 400, fmt::format("invalid limit \"{}\"", text));
+    limit = static_cast<std::size_t>(std::clamp<std::uint64_t>(*n, 1, kMaxLimit));
+  }
+  const auto offset = numeric_offset(req, res);
+  if (!offset) return;
+  const auto page = comments_page(*g.catalogue, *t, *offset, limit);
+  Wire wire(*g.catalogue, state.origins);
+  json::array items;
+  for (const auto& cm : page.comments) items.push_back(wire.comment(*t, cm));
+  json::value next = nullptr;
+  if (page.next_offset) {
+    // As the service's: a numeric offset, the client id, no filter_replies.
+    const auto threaded = req.has_param("threaded")
+                              ? "threaded=" + url_encode(req.get_param_value("threaded")) + "&"
+                              : std::string{};
+    next = fmt::format("{}/tracks/{}/comments?{}offset={}&limit={}&client_id={}", state.origins.api,
+                       t->id, threaded, *page.next_offset, limit,
+                       url_encode(req.get_param_value("client_id")));
+  }
+  set_json(res, json::object{{"collection", std::move(items)},
+                             {"next_href", next},
+                             {"query_urn", fmt::format("soundcloud:comments:{:016x}",
+                                                       stable_hash(std::to_string(t->id)))}});
+}
+
 void write_route(State& state, const httplib::Request& req, httplib::Response& res,
                  CollectionKind kind, bool present) {
   if (!authorize(state, req, res, true)) return;
@@ -501,6 +540,8 @@ void register_api(httplib::Server& server, State& state) {
                                {"query_urn", fmt::format("soundcloud:similarsounds:{:x}", *id)},
                                {"variant", "sim_sounds_v3"}});
   });
+  get(R"(/tracks/(\d+)/comments)",
+      [&state](const auto& req, auto& res) { comments_route(state, req, res); });
   get(R"(/search/?(|tracks|users|playlists))",
       [&state](const auto& req, auto& res) { search_route(state, req, res); });
   get(R"(/media/soundcloud:tracks:(\d+)/([^/]+)/stream/(hls|progressive))",

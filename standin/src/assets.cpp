@@ -1,16 +1,14 @@
 // The asset origin: the web page's script bundles (one of them carries the
-// public client id), artwork and avatar renditions, and waveforms.
+// public client id), artwork and avatar renditions, and the older tracks'
+// waveform pictures.
 
 #include <fmt/format.h>
 
-#include <boost/json/array.hpp>
-#include <boost/json/object.hpp>
-
 #include "state.hpp"
 #include "tolvena/standin/rng.hpp"
+#include "tolvena/standin/waveforms.hpp"
 
 namespace tolvena::standin {
-namespace json = boost::json;
 namespace {
 
 // Minified-looking filler, so bundles have the size and shape of real ones.
@@ -108,16 +106,17 @@ void register_assets(httplib::Server& server, State& state) {
                res.set_content(*data, "image/png");
              }));
 
-  server.Get(R"(/waveforms/([A-Za-z0-9]+)_m\.json)",
+  // Older tracks name a PNG here; its key gives the JSON on the wave origin.
+  server.Get(R"(/waveforms/([A-Za-z0-9]+)_m\.png)",
              faulted(state, [&state](const httplib::Request& req, httplib::Response& res) {
-               Rng rng(stable_hash(req.matches[1].str()));
-               json::array samples;
-               std::int64_t level = 60;
-               for (int i = 0; i < 1800; ++i) {
-                 level = std::clamp<std::int64_t>(level + rng.between(-9, 9), 8, 140);
-                 samples.push_back(level);
+               const auto g = state.generation();
+               const Track* track = g.catalogue->track_by_waveform_key(req.matches[1].str());
+               if (track == nullptr || track->waveform != WaveformKind::png) {
+                 res.status = 404;
+                 return;
                }
-               set_json(res, json::object{{"width", 1800}, {"height", 140}, {"samples", samples}});
+               res.set_header("Cache-Control", "public, max-age=31536000");
+               res.set_content(waveform_png(track->waveform_key), "image/png");
              }));
 }
 

@@ -7,6 +7,7 @@
 #include <numeric>
 #include <string_view>
 
+#include "catalogue_moments.hpp"
 #include "tolvena/standin/clips.hpp"
 #include "tolvena/standin/rng.hpp"
 #include "tolvena/standin/text.hpp"
@@ -14,8 +15,6 @@
 namespace tolvena::standin {
 namespace {
 
-// The catalogue's own "now", so that the same seed gives the same time stamps.
-constexpr std::int64_t kCatalogueNow = 1'762'160'400;  // 2025-11-03T09:00:00Z
 constexpr std::int64_t kDay = 86'400;
 
 constexpr std::array<std::string_view, 40> kSyllables = {
@@ -411,6 +410,35 @@ std::string_view variant_name(MediaVariant v) {
   return "aac";
 }
 
+std::string_view waveform_kind_name(WaveformKind k) {
+  switch (k) {
+    case WaveformKind::json:
+      return "json";
+    case WaveformKind::png:
+      return "png";
+    case WaveformKind::none:
+      return "none";
+    case WaveformKind::missing:
+      return "missing";
+    case WaveformKind::malformed:
+      return "malformed";
+    case WaveformKind::too_few:
+      return "too_few";
+    case WaveformKind::too_many:
+      return "too_many";
+    case WaveformKind::out_of_range:
+      return "out_of_range";
+  }
+  return "json";
+}
+
+std::optional<WaveformKind> waveform_kind_from_name(std::string_view name) {
+  for (auto k : kWaveformKinds) {
+    if (waveform_kind_name(k) == name) return k;
+  }
+  return std::nullopt;
+}
+
 std::optional<MediaVariant> variant_from_name(std::string_view name) {
   for (auto v : {MediaVariant::mp3, MediaVariant::mp3_hls, MediaVariant::aac_hls,
                  MediaVariant::abr_hls, MediaVariant::aac_ctr_hls, MediaVariant::aac_cbc_hls}) {
@@ -431,6 +459,10 @@ const Track* Catalogue::track_by_media_id(const std::string& media_id) const {
   auto it = tracks_by_media_id_.find(media_id);
   return it == tracks_by_media_id_.end() ? nullptr : &tracks[it->second];
 }
+const Track* Catalogue::track_by_waveform_key(const std::string& key) const {
+  auto it = tracks_by_waveform_key_.find(key);
+  return it == tracks_by_waveform_key_.end() ? nullptr : &tracks[it->second];
+}
 const Playlist* Catalogue::playlist_by_id(std::int64_t id) const {
   auto it = playlists_by_id_.find(id);
   return it == playlists_by_id_.end() ? nullptr : &playlists[it->second];
@@ -445,6 +477,7 @@ void Catalogue::index() {
   for (std::size_t i = 0; i < tracks.size(); ++i) {
     tracks_by_id_[tracks[i].id] = i;
     tracks_by_media_id_[tracks[i].media_id] = i;
+    tracks_by_waveform_key_[tracks[i].waveform_key] = i;
   }
   for (std::size_t i = 0; i < playlists.size(); ++i) playlists_by_id_[playlists[i].id] = i;
   for (std::size_t i = 0; i < system_playlists.size(); ++i) {
@@ -633,6 +666,8 @@ Catalogue generate_catalogue(std::uint64_t seed, const CatalogueSize& requested)
 
   std::sort(c.likes.begin(), c.likes.end(), newer_first);
   c.index();
+  // Last: the tracks the stream, the likes and search show first are chosen by them.
+  assign_waveforms_and_comments(c);
   return c;
 }
 

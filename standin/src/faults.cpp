@@ -10,7 +10,8 @@ namespace tolvena::standin {
 namespace json = boost::json;
 namespace {
 
-constexpr std::string_view kOrigins[] = {"any", "web", "api", "assets", "media", "updates"};
+constexpr std::string_view kOrigins[] = {"any",   "web",     "api",  "assets",
+                                         "media", "updates", "waves"};
 
 std::optional<FaultKind> kind_from_name(std::string_view name) {
   for (auto k : {FaultKind::status, FaultKind::delay, FaultKind::malformed, FaultKind::trickle,
@@ -49,7 +50,8 @@ Result<void> set_field(FaultRule& r, std::string_view key, std::string_view text
     bool known = false;
     for (auto o : kOrigins) known = known || o == text;
     if (!known)
-      return fail("fault origin \"{}\" is not one of any, web, api, assets, media, updates", text);
+      return fail("fault origin \"{}\" is not one of any, web, api, assets, media, updates, waves",
+                  text);
     r.origin = std::string(text);
   } else if (key == "method") {
     r.method = std::string(text);

@@ -193,7 +193,14 @@ void instrument(httplib::Server& server, State& state, const std::string& origin
         if (!res.body.empty() || res.content_length_ > 0) {
           return httplib::Server::HandlerResponse::Unhandled;
         }
-        if (origin == "api" || origin == "admin" || origin == "updates") {
+        if (origin == "waves") {
+          // The wave host is a storage bucket behind a CDN: its refusals are XML.
+          res.set_content(
+              fmt::format("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>{}"
+                          "</Code><Message>{}</Message></Error>",
+                          res.status == 404 ? "NoSuchKey" : "Error", status_text(res.status)),
+              "application/xml");
+        } else if (origin == "api" || origin == "admin" || origin == "updates") {
           // The service answers unknown paths with an empty object.
           res.set_content(res.status == 404 ? "{}" : fmt::format(R"({{"code":{}}})", res.status),
                           "application/json; charset=utf-8");

@@ -20,19 +20,20 @@ std::string usage() {
   return R"(usage: tolvena-standin [options]
 
 A local stand-in for the SoundCloud service: web origin, API, assets, media,
-release manifest and an admin endpoint, over HTTPS on loopback. On start it
+release manifest, an admin endpoint and the waveforms' host, over HTTPS on
+loopback. On start it
 prints the environment lines that point Tolvena at it, then "ready".
 
 Listening
   --host HOST              host to bind and to name in URLs (default 127.0.0.1)
-  --port N                 first port; the origins take N..N+5 in the order
-                           web, api, assets, media, updates, admin (default 47800);
-                           0 gives every origin a free port
+  --port N                 first port; the origins take N..N+6 in the order
+                           web, api, assets, media, updates, admin, waves
+                           (default 47800); 0 gives every origin a free port
   --web-port N, --api-port N, --assets-port N, --media-port N,
-  --updates-port N, --admin-port N
+  --updates-port N, --admin-port N, --waves-port N
                            one origin's port (0: a free one)
   --http ORIGINS           serve these origins over plain HTTP: a comma list of
-                           web, api, assets, media, updates, admin, or "all"
+                           web, api, assets, media, updates, admin, waves, or "all"
   --state-dir DIR          certificates and media cache
                            (default $XDG_CACHE_HOME/tolvena-standin)
 
@@ -104,7 +105,8 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
       if (v->empty()) return fail("--host needs a host name or address");
       o.host = *v;
     } else if (flag == "--port") {
-      TOLVENA_NUMBER(o.base_port, 65'530);
+      // The last origin takes the base port plus the number of the others.
+      TOLVENA_NUMBER(o.base_port, 65'535 - (std::size(kOriginNames) - 1));
     } else if (flag.starts_with("--") && flag.ends_with("-port") &&
                known_origin(flag.substr(2, flag.size() - 7))) {
       int port = 0;
@@ -124,7 +126,8 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
           o.plain_http.insert(std::string(name));
         } else if (!name.empty()) {
           return fail(
-              "--http: \"{}\" is not an origin (web, api, assets, media, updates, admin, all)",
+              "--http: \"{}\" is not an origin (web, api, assets, media, updates, admin, "
+              "waves, all)",
               name);
         }
       }

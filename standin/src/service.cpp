@@ -138,8 +138,8 @@ Result<std::unique_ptr<Service>> Service::start(Options options) {
     urls[name] = fmt::format("{}://{}:{}", plain ? "http" : "https", options.host, port);
     servers->origins.push_back({name, std::move(server), {}});
   }
-  state->origins = {urls["web"],   urls["api"],     urls["assets"],
-                    urls["media"], urls["updates"], urls["admin"]};
+  state->origins = {urls["web"],     urls["api"],   urls["assets"], urls["media"],
+                    urls["updates"], urls["admin"], urls["waves"]};
 
   for (auto& origin : servers->origins) {
     if (origin.name == "web") register_web(*origin.server, *state);
@@ -148,6 +148,7 @@ Result<std::unique_ptr<Service>> Service::start(Options options) {
     if (origin.name == "media") register_media(*origin.server, *state);
     if (origin.name == "updates") register_updates(*origin.server, *state);
     if (origin.name == "admin") register_admin(*origin.server, *state);
+    if (origin.name == "waves") register_waves(*origin.server, *state);
   }
   for (const auto& rule : options.faults) state->faults.add(rule);
   if (options.token) {
@@ -189,6 +190,7 @@ std::vector<std::string> Service::environment() const {
       "TOLVENA_API_BASE=" + o.api,
       "TOLVENA_WEB_ORIGIN=" + o.web,
       "TOLVENA_ASSET_ORIGIN=" + o.assets,
+      "TOLVENA_WAVE_ORIGIN=" + o.waves,
       "TOLVENA_CA_BUNDLE=" + state_->ca_bundle.string(),
       "TOLVENA_UPDATE_URL=" + o.updates + "/latest.json",
       "TOLVENA_STANDIN_ADMIN=" + o.admin,

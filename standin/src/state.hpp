@@ -115,6 +115,7 @@ void register_assets(httplib::Server& server, State& state);
 void register_media(httplib::Server& server, State& state);
 void register_updates(httplib::Server& server, State& state);
 void register_admin(httplib::Server& server, State& state);
+void register_waves(httplib::Server& server, State& state);
 
 // A media URL signed until `expires_s`, and its check.
 std::string sign_media_path(const State& state, const std::string& path, std::int64_t expires_s);

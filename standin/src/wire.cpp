@@ -93,6 +93,17 @@ std::string Wire::permalink_url(const Track& t) const {
   return fmt::format("{}/{}/{}", o_.web, c_.users[t.user].permalink, t.permalink);
 }
 
+std::string Wire::waveform_url(const Track& t) const {
+  switch (t.waveform) {
+    case WaveformKind::none:
+      return "";
+    case WaveformKind::png:
+      return fmt::format("{}/waveforms/{}_m.png", o_.assets, t.waveform_key);
+    default:
+      return fmt::format("{}/{}_m.json", o_.waves, t.waveform_key);
+  }
+}
+
 json::object Wire::reduced_user(const User& u) const {
   return {{"avatar_url", avatar_url(u)},
           {"first_name", u.first_name},
@@ -218,7 +229,7 @@ json::object Wire::track(const Track& t) const {
       {"urn", fmt::format("soundcloud:tracks:{}", t.id)},
       {"user_id", u.id},
       {"visuals", visuals},
-      {"waveform_url", fmt::format("{}/waveforms/{}_m.json", o_.assets, t.waveform_key)},
+      {"waveform_url", waveform_url(t)},
       {"display_date", iso_time(t.display_date_s)},
       {"media", {{"transcodings", transcodings}}},
       {"station_urn", fmt::format("soundcloud:system-playlists:track-stations:{}", t.id)},
@@ -377,6 +388,19 @@ json::object Wire::library_item(const LibraryEntry& e) const {
     obj["playlist"] = playlist(c_.playlists[e.index], PlaylistShape::compact);
   }
   return obj;
+}
+
+json::object Wire::comment(const Track& t, const Comment& cm) const {
+  const auto& u = c_.users[cm.user];
+  return {{"kind", "comment"},
+          {"id", cm.id},
+          {"body", cm.body},
+          {"created_at", iso_time(cm.created_at_s)},
+          {"timestamp", cm.timestamp_ms ? json::value(*cm.timestamp_ms) : json::value(nullptr)},
+          {"track_id", t.id},
+          {"user_id", u.id},
+          {"self", {{"urn", fmt::format("soundcloud:comments:{}", cm.id)}}},
+          {"user", reduced_user(u)}};
 }
 
 }  // namespace tolvena::standin

@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
+#include <map>
 #include <set>
 
+#include "tolvena/ascii.hpp"
 #include "tolvena/standin/collections.hpp"
+#include "tolvena/standin/comments.hpp"
+#include "tolvena/standin/waveforms.hpp"
 #include "tolvena/standin/wire.hpp"
 
 namespace tolvena::standin {
@@ -16,8 +20,8 @@ namespace {
 
 namespace json = boost::json;
 
-const Origins kOrigins{"https://w", "https://api", "https://a",
-                       "https://m", "https://u",   "https://admin"};
+const Origins kOrigins{"https://w", "https://api",   "https://a", "https://m",
+                       "https://u", "https://admin", "https://wv"};
 
 std::string render_all(const Catalogue& c) {
   Wire wire(c, kOrigins);
@@ -216,6 +220,172 @@ TEST(CatalogueTest, CursorsRoundTripAndRejectGarbage) {
         "2023-11-14T22:13:20Z,user-track-likes,000-1-abc"}) {
     EXPECT_FALSE(decode_cursor(bad)) << bad;
   }
+}
+
+// The tracks a demo shows first: those of the first stream items and likes, and
+// the first that searching a showcase word finds.
+std::set<const Track*> showcase_tracks(const Catalogue& c) {
+  std::set<const Track*> out;
+  for (std::size_t i = 0; i < kShowcaseItems; ++i) {
+    const auto& s = c.stream.at(i);
+    if (s.type == StreamItem::Type::track || s.type == StreamItem::Type::track_repost) {
+      out.insert(&c.tracks[s.index]);
+    }
+  }
+  std::size_t likes = 0;
+  for (const auto& e : c.likes) {
+    if (e.hidden || e.kind != ItemKind::track) continue;
+    if (likes++ == kShowcaseItems) break;
+    out.insert(c.track_by_id(e.item_id));
+  }
+  for (auto word : kShowcaseWords) {
+    std::size_t found = 0;
+    for (const auto& t : c.tracks) {
+      if (found < kShowcaseItems &&
+          ascii::lower(t.title + " " + c.users[t.user].username).find(word) != std::string::npos) {
+        out.insert(&t);
+        ++found;
+      }
+    }
+    EXPECT_EQ(found, kShowcaseItems) << word << " is not a common word";
+  }
+  return out;
+}
+
+TEST(CatalogueTest, WaveformKindsAndCommentCountsAreMixedAndTheShowcaseHasBoth) {
+  for (std::uint64_t seed : {1u, 7u, 11u}) {
+    SCOPED_TRACE(seed);
+    const auto c = generate_catalogue(seed, {});
+    std::map<WaveformKind, std::size_t> kinds;
+    std::size_t without_comments = 0, many = 0;
+    for (const auto& t : c.tracks) {
+      ++kinds[t.waveform];
+      without_comments += t.comment_count == 0;
+      many += t.comment_count == kManyComments;
+      if (!t.commentable) {
+        EXPECT_EQ(t.comment_count, 0) << t.id;
+      }
+      EXPECT_LE(t.comment_count, kManyComments);
+    }
+    const auto share = [&](WaveformKind k) {
+      return static_cast<double>(kinds[k]) / static_cast<double>(c.tracks.size());
+    };
+    EXPECT_GT(share(WaveformKind::json), 0.7);
+    EXPECT_NEAR(share(WaveformKind::png), 0.10, 0.04);
+    EXPECT_NEAR(share(WaveformKind::none), 0.05, 0.03);
+    for (auto k : kWaveformKinds) {
+      EXPECT_GT(kinds[k], 0u) << waveform_kind_name(k);
+    }
+    EXPECT_GT(without_comments, c.tracks.size() / 4);
+    EXPECT_GE(many, 1u);
+    EXPECT_LE(many, 2u);
+
+    for (const Track* t : showcase_tracks(c)) {
+      ASSERT_NE(t, nullptr);
+      EXPECT_EQ(t->waveform, WaveformKind::json) << t->id;
+      EXPECT_GT(t->comment_count, 0) << t->id;
+      EXPECT_LT(t->comment_count, kManyComments) << t->id;
+    }
+  }
+}
+
+TEST(CatalogueTest, WaveformLevelsLookLikeMusicAndDependOnlyOnTheKey) {
+  const auto c = generate_catalogue(5, {});
+  std::set<std::vector<int>> distinct;
+  for (std::size_t i = 0; i < 40; ++i) {
+    const auto& key = c.tracks[i].waveform_key;
+    SCOPED_TRACE(key);
+    const auto levels = waveform_levels(key);
+    ASSERT_EQ(levels.size(), static_cast<std::size_t>(kWaveformWidth));
+    EXPECT_EQ(levels, waveform_levels(key));
+    distinct.insert(levels);
+    EXPECT_TRUE(std::all_of(levels.begin(), levels.end(),
+                            [](int v) { return v >= 0 && v <= kWaveformHeight; }));
+    const auto mean = [&](std::size_t from, std::size_t to) {
+      double sum = 0;
+      for (auto k = from; k < to; ++k) sum += levels[k];
+      return sum / static_cast<double>(to - from);
+    };
+    const std::size_t w = levels.size();
+    const double body = mean(w / 10, w * 9 / 10);
+    EXPECT_GT(body, kWaveformHeight * 0.4) << "the body is loud";
+    EXPECT_LT(mean(0, w / 100), body * 0.4) << "the intro is quiet";
+    EXPECT_LT(mean(w - w / 100, w), body * 0.4) << "the end fades";
+    // Neighbours stay close, unlike noise, whose steps average a third of the height.
+    double steps = 0;
+    for (std::size_t k = 1; k < w; ++k) steps += std::abs(levels[k] - levels[k - 1]);
+    EXPECT_LT(steps / static_cast<double>(w - 1), kWaveformHeight * 0.1);
+    // At least one breakdown inside the body.
+    double quietest = body;
+    for (std::size_t k = w / 10; k + 9 < w * 9 / 10; ++k)
+      quietest = std::min(quietest, mean(k, k + 9));
+    EXPECT_LT(quietest, body * 0.6);
+  }
+  EXPECT_EQ(distinct.size(), 40u);
+}
+
+// Every comment of the busiest track, read page by page as a client would.
+TEST(CatalogueTest, CommentsMixTheirTextMomentsAndPeople) {
+  const auto c = generate_catalogue(5, {});
+  const Track* busy = nullptr;
+  for (const auto& t : c.tracks) {
+    if (t.comment_count == kManyComments) busy = &t;
+  }
+  ASSERT_NE(busy, nullptr);
+  std::vector<Comment> all;
+  std::size_t offset = 0, pages = 0, short_pages = 0;
+  for (;;) {
+    const auto page = comments_page(c, *busy, offset, 200);
+    ++pages;
+    ASSERT_FALSE(page.comments.empty());
+    all.insert(all.end(), page.comments.begin(), page.comments.end());
+    if (!page.next_offset) break;
+    short_pages += page.comments.size() < 200;
+    EXPECT_EQ(*page.next_offset, offset + page.comments.size());
+    offset = *page.next_offset;
+  }
+  ASSERT_EQ(all.size(), static_cast<std::size_t>(kManyComments));
+  EXPECT_GT(short_pages, 0u);
+  std::size_t untimed = 0, past_end = 0, markup = 0, emoji = 0, long_text = 0, default_avatar = 0;
+  std::vector<std::int64_t> moments;
+  std::set<std::size_t> people;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const auto& cm = all[i];
+    if (i > 0) {
+      EXPECT_LT(cm.id, all[i - 1].id) << "newest first, every id once";
+      EXPECT_LE(cm.created_at_s, all[i - 1].created_at_s);
+    }
+    EXPECT_GE(cm.created_at_s, busy->created_at_s);
+    if (!cm.timestamp_ms) {
+      ++untimed;
+    } else if (*cm.timestamp_ms >= busy->full_duration_ms) {
+      ++past_end;
+    } else {
+      EXPECT_GE(*cm.timestamp_ms, 0);
+      moments.push_back(*cm.timestamp_ms);
+    }
+    markup += cm.body.find('<') != std::string::npos || cm.body.find("&amp;") != std::string::npos;
+    emoji += cm.body.find("\xF0\x9F") != std::string::npos;
+    long_text += cm.body.size() > 400;
+    default_avatar += !c.users[cm.user].avatar_key.has_value();
+    people.insert(cm.user);
+  }
+  for (auto n : {untimed, past_end, markup, emoji, long_text, default_avatar}) {
+    EXPECT_GT(n, 0u);
+    EXPECT_LT(n, all.size() / 2);
+  }
+  EXPECT_GT(people.size(), c.users.size() / 2);
+  // Spread over the track, with a crowd at one moment: some 3-second window
+  // holds far more than the even share (3 s of a track at most 131 s long).
+  std::sort(moments.begin(), moments.end());
+  std::size_t crowd = 0;
+  for (std::size_t i = 0, j = 0; i < moments.size(); ++i) {
+    while (moments[i] - moments[j] > 3'000) ++j;
+    crowd = std::max(crowd, i - j + 1);
+  }
+  EXPECT_GT(crowd, moments.size() / 8);
+  EXPECT_LT(moments.front(), busy->full_duration_ms / 10);
+  EXPECT_GT(moments.back(), busy->full_duration_ms * 9 / 10);
 }
 
 }  // namespace

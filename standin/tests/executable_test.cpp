@@ -97,11 +97,14 @@ TEST(ExecutableTest, PrintsTheEnvironmentThenReadyAndStopsCleanlyOnSigterm) {
     ASSERT_NE(eq, std::string::npos) << line;
     env[line.substr(0, eq)] = line.substr(eq + 1);
   }
-  for (const char* key : {"TOLVENA_API_BASE", "TOLVENA_WEB_ORIGIN", "TOLVENA_ASSET_ORIGIN",
-                          "TOLVENA_CA_BUNDLE", "TOLVENA_UPDATE_URL", "TOLVENA_STANDIN_ADMIN"}) {
+  for (const char* key :
+       {"TOLVENA_API_BASE", "TOLVENA_WEB_ORIGIN", "TOLVENA_ASSET_ORIGIN", "TOLVENA_WAVE_ORIGIN",
+        "TOLVENA_CA_BUNDLE", "TOLVENA_UPDATE_URL", "TOLVENA_STANDIN_ADMIN"}) {
     ASSERT_TRUE(env.contains(key)) << key;
   }
   EXPECT_TRUE(env["TOLVENA_API_BASE"].starts_with("https://127.0.0.1:"));
+  EXPECT_TRUE(env["TOLVENA_WAVE_ORIGIN"].starts_with("https://127.0.0.1:"));
+  EXPECT_NE(env["TOLVENA_WAVE_ORIGIN"], env["TOLVENA_ASSET_ORIGIN"]);
   EXPECT_TRUE(env["TOLVENA_STANDIN_ADMIN"].starts_with("http://127.0.0.1:"));
   EXPECT_TRUE(env["TOLVENA_UPDATE_URL"].ends_with("/latest.json"));
 
@@ -153,18 +156,22 @@ TEST(OptionsTest, BadCommandLinesAreRefusedWithTheReason) {
                                          {{"--http", "web,moon"}, "moon"},
                                          {{"--fault", "kind=status,count=0"}, "count"},
                                          {{"--seed"}, "needs a value"},
+                                         {{"--port", "65530"}, "--port"},
                                          {{"--release-download", "nolink"}, "PLATFORM=URL"}}) {
     const auto parsed = parse_options(c.args);
     ASSERT_FALSE(parsed) << c.args[0];
     EXPECT_NE(parsed.error().chain().find(c.message_part), std::string::npos)
         << parsed.error().chain();
   }
-  const auto ok = parse_options({"--port", "0", "--likes", "10000", "--http", "all", "--api-port",
-                                 "9000", "--fault", "kind=drop,path=/stream"});
+  const auto ok =
+      parse_options({"--port", "0", "--likes", "10000", "--http", "all", "--api-port", "9000",
+                     "--waves-port", "9006", "--fault", "kind=drop,path=/stream,origin=waves"});
   ASSERT_TRUE(ok) << ok.error().chain();
   EXPECT_EQ(ok->size.likes, 10'000u);
-  EXPECT_EQ(ok->plain_http.size(), 6u);
+  EXPECT_EQ(ok->plain_http.size(), std::size(kOriginNames));
+  EXPECT_TRUE(ok->plain_http.contains("waves"));
   EXPECT_EQ(ok->ports.at("api"), 9000);
+  EXPECT_EQ(ok->ports.at("waves"), 9006);
   EXPECT_EQ(ok->faults.size(), 1u);
 }
 

@@ -45,6 +45,7 @@ Hosts Hosts::from(const tolvena::Environment& env) {
   override_from("TOLVENA_API_BASE", env.api_base, hosts.api_base);
   override_from("TOLVENA_WEB_ORIGIN", env.web_origin, hosts.web_origin);
   override_from("TOLVENA_ASSET_ORIGIN", env.asset_origin, hosts.asset_origin);
+  override_from("TOLVENA_WAVE_ORIGIN", env.wave_origin, hosts.wave_origin);
   return hosts;
 }
 

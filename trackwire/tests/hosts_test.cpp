@@ -28,10 +28,12 @@ TEST(HostsTest, TheEnvironmentOverridesEachOrigin) {
   tolvena::Environment env;
   env.api_base = "https://127.0.0.1:9001/";
   env.web_origin = "not an origin";
+  env.wave_origin = "HTTPS://Wave.Example:8443";
   const auto hosts = Hosts::from(env);
   EXPECT_EQ(hosts.api_base, "https://127.0.0.1:9001");
   EXPECT_EQ(hosts.web_origin, "https://soundcloud.com");  // malformed: the default stays
   EXPECT_EQ(hosts.asset_origin, "https://a-v2.sndcdn.com");
+  EXPECT_EQ(hosts.wave_origin, "https://wave.example:8443");
   EXPECT_EQ(Hosts::host_of(hosts.api_base), "127.0.0.1");
   EXPECT_EQ(Hosts::host_of(hosts.web_origin), "soundcloud.com");
 }

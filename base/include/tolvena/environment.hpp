@@ -10,6 +10,7 @@
 //   TOLVENA_API_BASE        the service's API origin
 //   TOLVENA_WEB_ORIGIN      the service's web origin (sign-in page, cookies)
 //   TOLVENA_ASSET_ORIGIN    where the web page's scripts live
+//   TOLVENA_WAVE_ORIGIN     where tracks' waveforms live
 //   TOLVENA_CA_BUNDLE       an extra PEM file of trusted certificate authorities
 //   TOLVENA_UPDATE_URL      the release manifest
 //   TOLVENA_LOG             the log filter
@@ -48,6 +49,7 @@ struct Environment {
   std::optional<std::string> api_base;
   std::optional<std::string> web_origin;
   std::optional<std::string> asset_origin;
+  std::optional<std::string> wave_origin;
   std::optional<std::string> ca_bundle;
   // Set when the variable is set, even empty.
   std::optional<std::string> update_url;

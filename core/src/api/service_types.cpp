@@ -55,6 +55,7 @@ Track Track::from_base(const trackwire::TrackBase& base, std::string artist) {
       .track_authorization = base.track_authorization,
       .full_duration_ms = whole_duration(base),
       .policy = base.policy,
+      .waveform_url = base.waveform_url,
   };
 }
 
@@ -70,6 +71,7 @@ Track Track::from_base(trackwire::TrackBase&& base, std::string artist) {
       .track_authorization = std::move(base.track_authorization),
       .full_duration_ms = whole_duration(base),
       .policy = std::move(base.policy),
+      .waveform_url = std::move(base.waveform_url),
   };
 }
 

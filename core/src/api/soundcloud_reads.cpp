@@ -3,6 +3,7 @@
 // and wraps failures under a message that names the step.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/json/value.hpp>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "tolvena/log.hpp"
 #include "trackwire/models/convert.hpp"
 #include "trackwire/models/json.hpp"
+#include "trackwire/models/moments.hpp"
 
 namespace tolvena {
 namespace {
@@ -429,6 +431,48 @@ std::optional<std::string> next_of(std::string_view body, const std::string& api
 }
 
 }  // namespace
+
+asio::awaitable<Result<CommentList>> SoundCloud::timed_comments(std::uint64_t track_id,
+                                                                std::uint64_t duration_ms) {
+  CommentList comments;
+  std::size_t skipped = 0;
+  std::size_t untimed = 0;
+  std::optional<std::string> next_path;
+  int page = 1;
+  for (; page <= kMaxPages; ++page) {
+    // The service's own player asks for these; a next page's path carries its own query.
+    trackwire::StringMap query{{"threaded", "0"}, {"filter_replies", "1"}, {"limit", "200"}};
+    if (next_path) query.clear();
+    auto body = co_await api_get(next_path.value_or(fmt::format("/tracks/{}/comments", track_id)),
+                                 std::move(query));
+    auto read = body ? trackwire::convert_comment_page(*body)
+                     : Result<trackwire::CommentPage>(std::unexpected(std::move(body).error()));
+    if (!read) {
+      auto error = std::move(read).error().wrap(fmt::format("comments page {}", page));
+      if (page == 1) co_return std::unexpected(std::move(error).wrap("timed_comments"));
+      logger()->info("timed_comments({}): {}; keeping {} comments", track_id, error.chain(),
+                     comments.size());
+      break;
+    }
+    skipped += read->skipped;
+    for (auto& comment : read->comments) {
+      if (comments.size() == TrackMoments::kMaxComments) break;
+      if (auto timed = timed_comment(std::move(comment), duration_ms))
+        comments.push_back(std::move(*timed));
+      else
+        ++untimed;
+    }
+    next_path = read->next_href ? path_under(*read->next_href, hosts_.api_base) : std::nullopt;
+    if (!next_path || comments.size() == TrackMoments::kMaxComments) break;
+  }
+  std::stable_sort(comments.begin(), comments.end(),
+                   [](const TimedComment& a, const TimedComment& b) { return a.atMs < b.atMs; });
+  logger()->debug(
+      "timed_comments({}): {} kept, {} without a moment on the track, {} unread, {} "
+      "page(s)",
+      track_id, comments.size(), untimed, skipped, std::min(page, kMaxPages));
+  co_return comments;
+}
 
 asio::awaitable<Result<SoundCloud::TrackPage>> SoundCloud::stream_page(
     std::optional<std::string> next_path) {

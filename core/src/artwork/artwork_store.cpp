@@ -3,11 +3,10 @@
 #include <chrono>
 #include <exception>
 
-#include "artwork_files.hpp"
-#include "tolvena/ascii.hpp"
+#include "cache_files.hpp"
+#include "public_download.hpp"
 #include "tolvena/core/core.hpp"
 #include "tolvena/log.hpp"
-#include "tolvena/user_agent.hpp"
 
 namespace tolvena {
 namespace {
@@ -23,15 +22,17 @@ const auto& logger() {
   return log;
 }
 
-// Only the web's addresses: never a local file or another of libcurl's schemes.
-bool is_web_address(std::string_view url) {
-  for (std::string_view scheme : {"https://", "http://"}) {
-    if (url.size() > scheme.size() && ascii::iequals(url.substr(0, scheme.size()), scheme) &&
-        url[scheme.size()] != '/') {
-      return true;
-    }
-  }
-  return false;
+// ".jpg", ".png", ".gif" or ".webp" by the data's first bytes; nothing when
+// they are of no image format kept here.
+std::optional<std::string> image_extension(std::string_view data) {
+  auto starts = [&](std::string_view magic, std::size_t at = 0) {
+    return data.size() >= at + magic.size() && data.substr(at, magic.size()) == magic;
+  };
+  if (starts("\xFF\xD8\xFF")) return ".jpg";
+  if (starts("\x89PNG\r\n\x1A\n")) return ".png";
+  if (starts("GIF87a") || starts("GIF89a")) return ".gif";
+  if (starts("RIFF") && starts("WEBP", 8)) return ".webp";
+  return std::nullopt;
 }
 
 }  // namespace
@@ -51,9 +52,9 @@ std::shared_ptr<ArtworkStore> ArtworkStore::create(std::shared_ptr<Core> core,
 
 ArtworkStore::ArtworkStore(std::shared_ptr<Core> core, std::uintmax_t cap_bytes)
     : core_(std::move(core)),
-      files_(std::make_unique<artwork::ArtworkFiles>(
+      files_(std::make_unique<cache::CacheFiles>(
           core_->cache_dir() ? std::optional(*core_->cache_dir() / "artwork") : std::nullopt,
-          cap_bytes)) {}
+          cap_bytes, std::vector<std::string>{".jpg", ".png", ".gif", ".webp"}, "artwork")) {}
 
 ArtworkStore::~ArtworkStore() = default;
 
@@ -90,29 +91,18 @@ boost::asio::awaitable<void> ArtworkStore::load(std::shared_ptr<ArtworkStore> se
 
 boost::asio::awaitable<Result<fs::path>> ArtworkStore::file_for(const std::string& url) {
   const auto context = "artwork " + url;
-  if (!is_web_address(url)) co_return std::unexpected(Error(context + ": not a web address"));
+  if (!cache::is_web_address(url))
+    co_return std::unexpected(Error(context + ": not a web address"));
   if (auto kept = files_->find(url)) co_return *kept;
-
-  trackwire::http::Request request;
-  request.url = url;
-  request.headers = {{"Accept", "image/*"}};
-  request.user_agent = kBrowserUserAgent;
-  request.total_timeout = kTimeout;
-  // Pictures are served from a CDN that may redirect. No credentials go
-  // along: the request carries no Authorization header and no cookie jar.
-  request.follow_redirects = true;
-  auto outcome = co_await core_->engine()->perform(std::move(request), nullptr);
-  if (!outcome) co_return std::unexpected(std::move(outcome).error().wrap(context));
-  if (outcome->status < 200 || outcome->status > 299) {
-    co_return std::unexpected(
-        trackwire::status_failure(outcome->status, outcome->reason).wrap(context));
-  }
-  if (outcome->body.size() > kMaxBytes) {
-    co_return std::unexpected(
-        Error(fmt::format("{}: {} bytes, more than a picture", context, outcome->body.size()),
-              ErrorKind::parse));
-  }
-  auto kept = files_->put(url, outcome->body);
+  // Named, not braced in the call: GCC 12 may destroy temporaries of a
+  // co_await expression twice.
+  cache::PublicDownload download{
+      .url = url, .accept = "image/*", .max_bytes = kMaxBytes, .timeout = kTimeout};
+  auto image = co_await cache::download_public(*core_, std::move(download), context);
+  if (!image) co_return std::unexpected(std::move(image).error());
+  auto ext = image_extension(*image);
+  if (!ext) co_return std::unexpected(Error(context + ": not an image", ErrorKind::parse));
+  auto kept = files_->put(url, *image, *ext);
   if (!kept) co_return std::unexpected(std::move(kept).error().wrap(context));
   co_return *kept;
 }

@@ -63,7 +63,8 @@ bool read_value(Reader& r, const json::value& v, Settings& out) {
       !r.if_present(*o, "sidebar_width", out.sidebar_width) ||
       !r.if_present(*o, "sidebar_visible", out.sidebar_visible) ||
       !r.optional(*o, "dismissed_update_version", out.dismissed_update_version) ||
-      !r.if_present(*o, "autoplay", out.autoplay))
+      !r.if_present(*o, "autoplay", out.autoplay) ||
+      !r.if_present(*o, "show_comments", out.show_comments))
     return false;
   if (volume) {
     // A hand-edited or foreign file may hold any number; never start louder
@@ -110,9 +111,9 @@ std::string to_json(const Settings& settings) {
                               : "null";
   return fmt::format(
       R"({{"volume":{},"sidebar_width":{},"sidebar_visible":{},"dismissed_update_version":{},)"
-      R"("autoplay":{}}})",
+      R"("autoplay":{},"show_comments":{}}})",
       float_text(settings.volume), settings.sidebar_width, settings.sidebar_visible, dismissed,
-      settings.autoplay);
+      settings.autoplay, settings.show_comments);
 }
 
 Result<State> parse_state(std::string_view text) {

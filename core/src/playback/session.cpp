@@ -10,7 +10,9 @@
 #include <boost/asio/steady_timer.hpp>
 #include <unordered_set>
 
+#include "moments_loader.hpp"
 #include "tolvena/core/api/soundcloud.hpp"
+#include "tolvena/core/artwork/waveform_store.hpp"
 #include "tolvena/core/core.hpp"
 #include "tolvena/core/persistence/store.hpp"
 #include "tolvena/core/playback/saved_queue.hpp"
@@ -43,18 +45,31 @@ std::shared_ptr<PlaybackSession> PlaybackSession::create(std::shared_ptr<Core> c
                                                          std::shared_ptr<PlayerBackend> backend,
                                                          std::chrono::milliseconds save_interval) {
   auto player = core->player_view_model(std::move(backend));
-  const bool autoplay = core->config_files().load_settings().autoplay;
-  auto session = std::make_shared<PlaybackSession>(std::move(core), player, autoplay);
+  const auto settings = core->config_files().load_settings();
+  auto waveforms = std::make_shared<WaveformStore>(core);
+  auto session =
+      std::make_shared<PlaybackSession>(core, player, settings.autoplay, settings.show_comments);
+  session->moments_ = std::make_shared<MomentsLoader>(
+      std::move(core), std::move(waveforms),
+      [weak = std::weak_ptr<PlaybackSession>(session)](const TrackMoments& moments) {
+        if (auto self = weak.lock()) self->on_moments(moments);
+      });
+  // Each track the player fetches, to play now or next, brings its moments along.
+  player->set_track_listener(
+      [loader = session->moments_](const Track& track) { loader->load(track); });
   player->subscribe(std::make_shared<PlayerFeed>(session));
   session->start_save_loop(save_interval);
   return session;
 }
 
 PlaybackSession::PlaybackSession(std::shared_ptr<Core> core,
-                                 std::shared_ptr<PlayerViewModel> player, bool autoplay)
-    : ViewModelBase(std::move(core), PlaybackState{.autoplay = autoplay}),
+                                 std::shared_ptr<PlayerViewModel> player, bool autoplay,
+                                 bool show_comments)
+    : ViewModelBase(std::move(core),
+                    PlaybackState{.autoplay = autoplay, .showComments = show_comments}),
       player_(std::move(player)),
-      autoplay_(autoplay) {}
+      autoplay_(autoplay),
+      show_comments_(show_comments) {}
 
 bool PlaybackSession::autoplay_ready_locked() const {
   auto key = queue_.current_key();
@@ -70,6 +85,7 @@ void PlaybackSession::refresh_locked() {
     s.shuffle = queue_.shuffled();
     s.repeat = queue_.repeat();
     s.autoplay = autoplay_;
+    s.showComments = show_comments_;
     s.canUndoClear = queue_.can_undo_clear();
     s.hasNext = next;
     s.hasPrevious = queue_.previous_position().has_value();
@@ -94,7 +110,8 @@ void PlaybackSession::dispatch(PlaybackCmd cmd) {
   std::optional<std::uint64_t> ask;  // autoplay's seed track
   std::uint64_t generation = 0;
   bool changed = true;
-  bool autoplay_switched = false;
+  // A switch the person changed, to be kept in the settings.
+  std::function<void(persistence::Settings&)> keep_setting;
   {
     std::lock_guard lock(mutex_);
     auto start_current = [&](bool by_person) {
@@ -160,8 +177,22 @@ void PlaybackSession::dispatch(PlaybackCmd cmd) {
                    [&](playback_cmd::setShuffle& c) { queue_.set_shuffle(c.on, random_); },
                    [&](playback_cmd::setRepeat& c) { queue_.set_repeat(c.repeat); },
                    [&](playback_cmd::setAutoplay& c) {
-                     autoplay_switched = autoplay_ != c.on;
+                     if (autoplay_ != c.on) {
+                       keep_setting = [on = c.on](persistence::Settings& s) {
+                         s.autoplay = on;
+                       };
+                     }
                      autoplay_ = c.on;
+                   },
+                   [&](playback_cmd::setShowComments& c) {
+                     if (show_comments_ == c.on) {
+                       changed = false;
+                       return;
+                     }
+                     keep_setting = [on = c.on](persistence::Settings& s) {
+                       s.show_comments = on;
+                     };
+                     show_comments_ = c.on;
                    },
                },
                cmd);
@@ -173,9 +204,9 @@ void PlaybackSession::dispatch(PlaybackCmd cmd) {
   if (ask) {
     core()->spawn(related_task(shared_from_this(), generation, *ask, true, true));
   }
-  if (autoplay_switched) {
-    core()->write_files([files = core()->config_files(), on = autoplay_] {
-      files.update_settings([&](persistence::Settings& settings) { settings.autoplay = on; });
+  if (keep_setting) {
+    core()->write_files([files = core()->config_files(), change = std::move(keep_setting)] {
+      files.update_settings(change);
     });
   }
   schedule_save();
@@ -209,7 +240,13 @@ void PlaybackSession::on_player_state(const PlayerState& player) {
       looked_ahead_at_ = starts_;
       ahead = true;
     }
-    update([&](PlaybackState& s) { s.player = player; });
+    update([&](PlaybackState& s) {
+      s.player = player;
+      const std::uint64_t id = player.current ? player.current->id : 0;
+      if (s.moments.trackId != id) {
+        s.moments = moments_->known(id).value_or(TrackMoments{.trackId = id});
+      }
+    });
   }
   publish();
   if (!ended && !failed && !ahead) return;
@@ -222,6 +259,20 @@ void PlaybackSession::on_player_state(const PlayerState& player) {
     if (failed) self->advance(false);
     if (ahead) self->look_ahead();
   });
+}
+
+void PlaybackSession::on_moments(const TrackMoments& moments) {
+  bool changed = false;
+  {
+    std::lock_guard lock(mutex_);
+    update([&](PlaybackState& s) {
+      // Another track's, fetched ahead or overtaken: kept by the loader for later.
+      if (!s.player.current || s.player.current->id != moments.trackId) return;
+      changed = !(s.moments == moments);
+      s.moments = moments;
+    });
+  }
+  if (changed) publish();
 }
 
 void PlaybackSession::advance(bool at_end) {

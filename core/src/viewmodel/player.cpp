@@ -282,6 +282,7 @@ asio::awaitable<void> PlayerViewModel::prefetch_task(std::shared_ptr<PlayerViewM
   };
   auto r = co_await resolve(self, track_id, std::nullopt, playable);
   if (r.ended || !r.track) co_return;
+  self->tell(*r.track);
   if (!r.url) {
     logger()->debug("prefetch({}) resolve failed: {}", track_id, r.url.error().chain());
     co_return;
@@ -300,6 +301,7 @@ asio::awaitable<void> PlayerViewModel::start_task(std::shared_ptr<PlayerViewMode
     // Fetched and resolved ahead: straight to the backend.
     if (!self->current_start(seq)) co_return;
     HandoverScope handover(*self, seq);
+    self->tell(ready->track);
     TrackInfo info = info_from_track(ready->track);
     self->apply_event(player_event::trackChanged{info});
     self->apply_event(player_event::duration{info.durationMs});
@@ -318,6 +320,7 @@ asio::awaitable<void> PlayerViewModel::start_task(std::shared_ptr<PlayerViewMode
     }
     fallback = self->snapshot();
     handover.emplace(*self, seq);
+    self->tell(track);
     info = info_from_track(track);
     self->apply_event(player_event::trackChanged{info});
     self->apply_event(player_event::duration{info.durationMs});
@@ -359,6 +362,7 @@ asio::awaitable<void> PlayerViewModel::prepare_task(std::shared_ptr<PlayerViewMo
   // A protected track fails in resolution, like any other unplayable one.
   const std::function<bool(const Track&)> fetched = [&](const Track& track) {
     handover.emplace(*self, seq);
+    self->tell(track);
     info = info_from_track(track);
     self->apply_event(player_event::trackChanged{info});
     self->apply_event(player_event::duration{info.durationMs});

@@ -113,11 +113,11 @@ TEST(SettingsTextTest, WritesCompactInKeyOrderAndReadsBack) {
   };
   const Row rows[] = {
       {{},
-       R"({"volume":1.0,"sidebar_width":240,"sidebar_visible":true,"dismissed_update_version":null,"autoplay":true})"},
-      {{0.3, 0, false, "0.2.0", false},
-       R"({"volume":0.3,"sidebar_width":0,"sidebar_visible":false,"dismissed_update_version":"0.2.0","autoplay":false})"},
+       R"({"volume":1.0,"sidebar_width":240,"sidebar_visible":true,"dismissed_update_version":null,"autoplay":true,"show_comments":true})"},
+      {{0.3, 0, false, "0.2.0", false, false},
+       R"({"volume":0.3,"sidebar_width":0,"sidebar_visible":false,"dismissed_update_version":"0.2.0","autoplay":false,"show_comments":false})"},
       {{0.0, 4294967295u, true, "v\"1\"\\é"},
-       R"({"volume":0.0,"sidebar_width":4294967295,"sidebar_visible":true,"dismissed_update_version":"v\"1\"\\é","autoplay":true})"},
+       R"({"volume":0.0,"sidebar_width":4294967295,"sidebar_visible":true,"dismissed_update_version":"v\"1\"\\é","autoplay":true,"show_comments":true})"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(to_json(row.settings), row.text);
@@ -133,7 +133,7 @@ TEST(SettingsTextTest, AVolumeThatIsNotFiniteIsWrittenAsNullAndReadAsTheDefault)
     const auto text = to_json(saved);
     EXPECT_EQ(
         text,
-        R"({"volume":null,"sidebar_width":300,"sidebar_visible":false,"dismissed_update_version":"0.2.0","autoplay":true})");
+        R"({"volume":null,"sidebar_width":300,"sidebar_visible":false,"dismissed_update_version":"0.2.0","autoplay":true,"show_comments":true})");
     auto back = parse_settings(text);
     ASSERT_TRUE(back) << back.error().chain();
     // Only the volume falls back; the rest of the file survives.

@@ -50,6 +50,8 @@ inline boost::json::object track_with(std::uint64_t id, const std::string& origi
   }
   t["media"] = {{"transcodings", list}};
   t["track_authorization"] = authorization;
+  // On the test server, so that a test never reaches out to the real wave host.
+  t["waveform_url"] = origin + "/waves/" + std::to_string(id) + "_m.json";
   return t;
 }
 

@@ -112,7 +112,7 @@ const std::string& StandinProcess::var(const std::string& name) const {
 
 void StandinProcess::export_client_env() const {
   for (const char* name : {"TOLVENA_API_BASE", "TOLVENA_WEB_ORIGIN", "TOLVENA_ASSET_ORIGIN",
-                           "TOLVENA_CA_BUNDLE", "TOLVENA_UPDATE_URL"}) {
+                           "TOLVENA_WAVE_ORIGIN", "TOLVENA_CA_BUNDLE", "TOLVENA_UPDATE_URL"}) {
     setenv(name, var(name).c_str(), 1);
   }
 }

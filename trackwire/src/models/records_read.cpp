@@ -71,6 +71,7 @@ std::vector<Field<RawTrack>> track_fields() {
       F::member<&RawTrack::policy>("policy"),
       F::member<&RawTrack::media>("media"),
       F::member<&RawTrack::track_authorization>("track_authorization"),
+      F::member<&RawTrack::waveform_url>("waveform_url"),
       // Required, not kept.
       F::check<Text>("embeddable_by"),
       F::check<Text>("last_modified"),
@@ -81,7 +82,6 @@ std::vector<Field<RawTrack>> track_fields() {
       F::check<Text>("state"),
       F::check<Text>("uri"),
       F::check<Text>("urn"),
-      F::check<Text>("waveform_url"),
       F::check<Text>("monetization_model"),
       F::check<bool>("public"),
       F::check<bool>("commentable"),

@@ -6,6 +6,7 @@ set(TRACKWIRE_MODEL_SOURCES
   src/json/path.cpp
   src/json/reader.cpp
   src/models/convert.cpp
+  src/models/moments_read.cpp
   src/models/records_read.cpp
   src/models/transcoding_response.cpp
 )

@@ -7,6 +7,7 @@ target_link_libraries(trackwire_model_samples INTERFACE Boost::json)
 
 tolvena_add_test(trackwire_model_tests
   SOURCES models/json_test.cpp models/track_test.cpp models/collections_test.cpp
+          models/moments_test.cpp
   LIBS trackwire trackwire_model_samples
   LABEL unit
 )

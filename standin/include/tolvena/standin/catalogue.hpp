@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -25,6 +26,27 @@ struct CatalogueSize {
   // private since), which makes some pages come back short.
   unsigned hidden_per_mille = 60;
 };
+
+// The catalogue's own "now", so that the same seed gives the same time stamps.
+inline constexpr std::int64_t kCatalogueNow = 1'762'160'400;  // 2025-11-03T09:00:00Z
+
+// What a track's `waveform_url` names and what the wave origin answers for it.
+enum class WaveformKind {
+  json,          // the wave origin's JSON
+  png,           // an older track: a PNG on the asset origin; the same key gives the JSON
+  none,          // `waveform_url` is ""
+  missing,       // named on the wave origin, which answers 404
+  malformed,     // not JSON
+  too_few,       // fewer samples than `width`
+  too_many,      // more samples than `width`
+  out_of_range,  // samples below 0 and far above `height`
+};
+inline constexpr WaveformKind kWaveformKinds[] = {
+    WaveformKind::json,     WaveformKind::png,         WaveformKind::none,
+    WaveformKind::missing,  WaveformKind::malformed,   WaveformKind::too_few,
+    WaveformKind::too_many, WaveformKind::out_of_range};
+std::string_view waveform_kind_name(WaveformKind k);
+std::optional<WaveformKind> waveform_kind_from_name(std::string_view name);
 
 // What a transcoding's stream URL points at.
 enum class MediaVariant { mp3, mp3_hls, aac_hls, abr_hls, aac_ctr_hls, aac_cbc_hls };
@@ -67,10 +89,13 @@ struct Track {
   bool downloadable = false;
   std::int64_t created_at_s = 0, last_modified_s = 0, display_date_s = 0;
   std::int64_t duration_ms = 0, full_duration_ms = 0;
-  std::int64_t playback_count = 0, likes_count = 0, reposts_count = 0, comment_count = 0;
+  std::int64_t playback_count = 0, likes_count = 0, reposts_count = 0;
+  std::int64_t comment_count = 0;  // what "/tracks/{id}/comments" pages through
+
   std::size_t clip = 0;  // index into `kClips`
   std::string media_id;  // opaque key of its media URLs
   std::string waveform_key;
+  WaveformKind waveform = WaveformKind::json;
   std::string track_authorization;
   std::vector<Transcoding> transcodings;
 };
@@ -146,6 +171,7 @@ class Catalogue {
   const User* user_by_id(std::int64_t id) const;
   const Track* track_by_id(std::int64_t id) const;
   const Track* track_by_media_id(const std::string& media_id) const;
+  const Track* track_by_waveform_key(const std::string& key) const;
   const Playlist* playlist_by_id(std::int64_t id) const;
   const SystemPlaylist* system_playlist_by_urn(const std::string& urn) const;
 
@@ -154,10 +180,19 @@ class Catalogue {
 
  private:
   std::unordered_map<std::int64_t, std::size_t> users_by_id_, tracks_by_id_, playlists_by_id_;
-  std::unordered_map<std::string, std::size_t> tracks_by_media_id_, system_by_urn_;
+  std::unordered_map<std::string, std::size_t> tracks_by_media_id_, tracks_by_waveform_key_,
+      system_by_urn_;
 };
 
 Catalogue generate_catalogue(std::uint64_t seed, const CatalogueSize& size);
+
+// Tracks a demo shows first have a JSON waveform and comments: those of the
+// first stream items and likes, and the first tracks that searching one of
+// these words finds.
+inline constexpr std::size_t kShowcaseItems = 12;
+inline constexpr std::string_view kShowcaseWords[] = {"midnight", "golden", "blue", "neon"};
+// One or two tracks of every catalogue have this many comments.
+inline constexpr std::int64_t kManyComments = 10'000;
 
 // Whether "/tracks/{id}/related" names any track for `track`: every seventh
 // track has none, as many of the service's tracks have none.

@@ -23,7 +23,7 @@ std::string_view fault_kind_name(FaultKind k);
 struct FaultRule {
   int id = 0;
   FaultKind kind = FaultKind::status;
-  std::string origin = "any";         // web, api, assets, media, updates or any
+  std::string origin = "any";         // web, api, assets, media, updates, waves or any
   std::string method;                 // empty: any method
   std::string path;                   // a pattern where * matches any run; empty: every path
   std::optional<std::int64_t> count;  // fires on the next N matching requests

@@ -17,7 +17,8 @@
 namespace tolvena::standin {
 
 // The origins, in the order their ports follow a base port.
-inline constexpr const char* kOriginNames[] = {"web", "api", "assets", "media", "updates", "admin"};
+inline constexpr const char* kOriginNames[] = {"web",     "api",   "assets", "media",
+                                               "updates", "admin", "waves"};
 
 // What "/latest.json" announces. Empty `url` and `downloads` are filled with
 // pages on the updates origin.

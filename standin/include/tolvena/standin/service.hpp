@@ -1,6 +1,6 @@
 #pragma once
 // The running stand-in: one HTTP(S) server per origin (web, API, assets,
-// media, updates, admin) on loopback, sharing one catalogue and one set of
+// media, updates, admin, waves) on loopback, sharing one catalogue and one set of
 // knobs. `start` returns once every origin is listening.
 
 #include <filesystem>

@@ -10,12 +10,14 @@
 #include <unordered_map>
 
 #include "tolvena/standin/catalogue.hpp"
+#include "tolvena/standin/comments.hpp"
 
 namespace tolvena::standin {
 
 // Where each part of the stand-in answers: scheme, host and port, no trailing slash.
 struct Origins {
   std::string web, api, assets, media, updates, admin;
+  std::string waves;  // the waveforms' host, as the service's is a host of its own
 };
 
 // Changes of like and repost counts made by writes, keyed by track id.
@@ -45,11 +47,15 @@ class Wire {
   // A stream-style repost item by the signed-in user.
   boost::json::object repost_item(const CollectionEntry& e) const;
   boost::json::object library_item(const LibraryEntry& e) const;
+  // An item of "/tracks/{id}/comments", its user reduced plus badges and station.
+  boost::json::object comment(const Track& t, const Comment& cm) const;
 
   std::string artwork_url(const std::string& key) const;
   std::string avatar_url(const User& u) const;
   std::string transcoding_url(const Track& t, const Transcoding& tc) const;
   std::string permalink_url(const Track& t) const;
+  // The wave origin's JSON, the asset origin's PNG, or "" by the track's kind.
+  std::string waveform_url(const Track& t) const;
 
  private:
   boost::json::array playlist_tracks(const std::vector<std::int64_t>& ids) const;

@@ -23,7 +23,7 @@ struct Media {
 //
 // Also required, checked and not kept: "embeddable_by", "last_modified",
 // "display_date", "permalink", "sharing", "tag_list", "state", "uri" (may be
-// URN-style: never derive an id from it), "urn", "waveform_url",
+// URN-style: never derive an id from it), "urn",
 // "monetization_model" (text); "public", "commentable", "downloadable",
 // "has_downloads_left" (booleans).
 // Optional, checked and not kept: "created_at", "description", "caption",
@@ -46,6 +46,7 @@ struct TrackBase {
   std::string policy;  // e.g. "ALLOW", "SNIP", "BLOCK"
   Media media;
   std::string track_authorization;  // may be empty
+  std::string waveform_url;         // on the wave host; may name a PNG or be empty
 
   friend bool operator==(const TrackBase&, const TrackBase&) = default;
 };

@@ -31,6 +31,7 @@ struct Track {
   // The whole track's length; a preview's `duration_ms` is only the excerpt's.
   std::uint64_t full_duration_ms = 0;
   std::string policy;  // the service's word on it where the listener is: "ALLOW", "BLOCK", ...
+  std::string waveform_url;  // may name the older PNG image, or be empty
 
   // A wire track's own members, with the artist given.
   static Track from_base(const trackwire::TrackBase& base, std::string artist);

@@ -18,6 +18,7 @@
 
 #include "tolvena/core/api/service_types.hpp"
 #include "tolvena/core/async_rw_lock.hpp"
+#include "tolvena/core/playback/track_moments.hpp"
 #include "tolvena/credentials.hpp"
 #include "tolvena/error.hpp"
 #include "trackwire/client/authorization.hpp"
@@ -94,6 +95,14 @@ class SoundCloud {
   // Tracks like this one, which the service's own player goes on with when
   // a queue runs out; often none.
   asio::awaitable<Result<std::vector<Track>>> related_tracks(std::uint64_t id);
+  // The comments left at moments of a track `duration_ms` long (0:
+  // unknown), sorted by moment: pages of "/tracks/{id}/comments" are read
+  // until there are none left, `TrackMoments::kMaxComments` are kept or 50
+  // pages were read. Comments without a moment within the track, and
+  // elements that do not read, are left out. A failing first page fails; a
+  // later one ends paging with what was read.
+  asio::awaitable<Result<CommentList>> timed_comments(std::uint64_t track_id,
+                                                      std::uint64_t duration_ms);
   // The search's tracks: the first page for `query`, or the page at `next_path`.
   asio::awaitable<Result<TrackPage>> search_page(std::string query,
                                                  std::optional<std::string> next_path);

@@ -20,8 +20,8 @@ namespace tolvena {
 
 class Core;
 
-namespace artwork {
-class ArtworkFiles;
+namespace cache {
+class CacheFiles;
 }
 
 class ArtworkStore : public std::enable_shared_from_this<ArtworkStore> {
@@ -55,7 +55,7 @@ class ArtworkStore : public std::enable_shared_from_this<ArtworkStore> {
   boost::asio::awaitable<Result<std::filesystem::path>> file_for(const std::string& url);
 
   std::shared_ptr<Core> core_;
-  std::unique_ptr<artwork::ArtworkFiles> files_;
+  std::unique_ptr<cache::CacheFiles> files_;
   std::mutex mutex_;                                  // guards waiting_
   std::map<std::string, std::vector<Done>> waiting_;  // by URL, while its load runs
 };

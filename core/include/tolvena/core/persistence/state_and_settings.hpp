@@ -1,8 +1,8 @@
 #pragma once
 // The two records kept between runs and their JSON texts: `State` (the play
 // queue and position, `state.json`) and `Settings` (volume, sidebar layout and
-// a dismissed update, `settings.json`). Texts are written compact with the keys
-// in a fixed order; readers ignore unknown keys.
+// a dismissed update, the autoplay and comments switches, `settings.json`). Texts are written
+// compact with the keys in a fixed order; readers ignore unknown keys.
 
 #include <cstdint>
 #include <optional>
@@ -33,7 +33,8 @@ struct Settings {
   std::uint32_t sidebar_width = 240;
   bool sidebar_visible = true;
   std::optional<std::string> dismissed_update_version;
-  bool autoplay = true;  // related tracks follow when the queue runs out
+  bool autoplay = true;       // related tracks follow when the queue runs out
+  bool show_comments = true;  // listeners' comments along the seek bar
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 

@@ -2,8 +2,9 @@
 // What plays: the one object that owns the play queue and the player
 // together. It takes the person's commands, moves on when a track ends or
 // fails, skips what cannot play, resolves the next track ahead, repeats and
-// shuffles, goes on with related tracks when the queue runs out, and keeps
-// the whole across restarts. The queue's current entry is the truth; the
+// shuffles, goes on with related tracks when the queue runs out, loads each
+// track's waveform and comments (the next one's ahead, with its stream), and
+// keeps the whole across restarts. The queue's current entry is the truth; the
 // player follows it. One state is published for the shell.
 
 #include <chrono>
@@ -15,10 +16,13 @@
 #include <variant>
 
 #include "tolvena/core/playback/play_queue.hpp"
+#include "tolvena/core/playback/track_moments.hpp"
 #include "tolvena/core/view_model.hpp"
 #include "tolvena/core/viewmodel/player.hpp"
 
 namespace tolvena {
+
+class MomentsLoader;
 
 struct PlaybackState {
   QueueView queue;
@@ -29,6 +33,10 @@ struct PlaybackState {
   bool hasNext = false;  // Next has somewhere to go (autoplay's next included)
   bool hasPrevious = false;
   PlayerState player;  // what sounds, where, how loud, and the last failure
+  // The current track's waveform and comments; `trackId` names the track
+  // they belong to, which trails `player.current` while they load.
+  TrackMoments moments;
+  bool showComments = true;  // the person's switch, saved in the settings
   friend bool operator==(const PlaybackState&, const PlaybackState&) = default;
 };
 
@@ -69,6 +77,9 @@ struct setRepeat {
 struct setAutoplay {
   bool on = true;
 };
+struct setShowComments {
+  bool on = true;
+};
 }  // namespace playback_cmd
 
 using PlaybackCmd =
@@ -76,7 +87,7 @@ using PlaybackCmd =
                  playback_cmd::previous, playback_cmd::playNext, playback_cmd::addToQueue,
                  playback_cmd::remove, playback_cmd::move, playback_cmd::clear,
                  playback_cmd::undoClear, playback_cmd::setShuffle, playback_cmd::setRepeat,
-                 playback_cmd::setAutoplay>;
+                 playback_cmd::setAutoplay, playback_cmd::setShowComments>;
 
 using PlaybackObserver = Observer<PlaybackState>;
 
@@ -107,11 +118,13 @@ class PlaybackSession : public ViewModelBase<PlaybackState>,
 
   // Public for construction through make_shared; use `create`.
   PlaybackSession(std::shared_ptr<Core> core, std::shared_ptr<PlayerViewModel> player,
-                  bool autoplay);
+                  bool autoplay, bool show_comments);
 
  private:
   class PlayerFeed;
   void on_player_state(const PlayerState& player);
+  // A step of a track's moments loaded; shown when that track is current.
+  void on_moments(const TrackMoments& moments);
   // Copies the queue's view into the state; call with `mutex_` held.
   void refresh_locked();
   bool autoplay_ready_locked() const;
@@ -134,11 +147,13 @@ class PlaybackSession : public ViewModelBase<PlaybackState>,
   void start_save_loop(std::chrono::milliseconds interval);
 
   std::shared_ptr<PlayerViewModel> player_;
+  std::shared_ptr<MomentsLoader> moments_;  // set once, in `create`
 
   mutable std::mutex mutex_;  // guards everything below; taken before the state lock
   PlayQueue queue_;
   std::mt19937_64 random_{std::random_device{}()};
   bool autoplay_ = true;
+  bool show_comments_ = true;
   std::uint64_t generation_ = 0;  // grows with every new queue
   // Autoplay: the entry related tracks were last asked for, whether an
   // answer is awaited, whether the queue's end waits for it, and how many

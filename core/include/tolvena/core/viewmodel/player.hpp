@@ -72,6 +72,11 @@ class PlayerViewModel : public ViewModelBase<PlayerState>,
   // `kPrefetchFresh` goes to the backend without the two requests. Once per
   // track; a failure leaves nothing behind and the start does the requests.
   void prefetch_track_id(std::uint64_t track_id);
+  // Told of each track fetched to play, to load paused or to play next, on
+  // a worker, before the player shows it as current. Set once, before the
+  // first track.
+  using TrackListener = std::function<void(const Track&)>;
+  void set_track_listener(TrackListener listener) { track_listener_ = std::move(listener); }
   // Signed stream addresses live about five minutes; a prefetched one is
   // used only while comfortably inside that.
   static constexpr std::chrono::seconds kPrefetchFresh{240};
@@ -167,7 +172,12 @@ class PlayerViewModel : public ViewModelBase<PlayerState>,
     std::uint64_t seq_;
   };
 
+  void tell(const Track& track) const {
+    if (track_listener_) track_listener_(track);
+  }
+
   const std::shared_ptr<PlayerBackend> backend_;
+  TrackListener track_listener_;
   std::shared_ptr<persistence::VolumeWriter> volume_writer_;
   std::atomic<std::uint64_t> starts_{0};
   // Set while a refused address is being replaced, until the item plays again.

@@ -31,7 +31,8 @@ class StandinProcess {
   const std::map<std::string, std::string>& env() const { return env_; }
   // One of them; throws when it printed no such line.
   const std::string& var(const std::string& name) const;
-  // Exports the client's variables (TOLVENA_API_BASE and the others) into this process.
+  // Exports the client's variables (TOLVENA_API_BASE, TOLVENA_WAVE_ORIGIN and
+  // the others) into this process.
   void export_client_env() const;
 
   // A request to the admin endpoint; the body of a 2xx answer, or throws.

@@ -1,4 +1,4 @@
-#include "artwork_files.hpp"
+#include "cache_files.hpp"
 
 #include <fmt/format.h>
 #include <unistd.h>
@@ -12,17 +12,15 @@
 
 #include "tolvena/log.hpp"
 
-namespace tolvena::artwork {
+namespace tolvena::cache {
 namespace {
 
 namespace fs = std::filesystem;
 
 const auto& logger() {
-  static const auto log = log::get("tolvena_core::artwork");
+  static const auto log = log::get("tolvena_core::cache");
   return log;
 }
-
-constexpr const char* kExtensions[] = {".jpg", ".png", ".gif", ".webp"};
 
 // 64-bit FNV-1a: a file name for a URL that stays the same across runs.
 std::uint64_t fnv1a(std::string_view text) {
@@ -44,42 +42,37 @@ bool is_temporary(const fs::path& path) {
 
 }  // namespace
 
-std::optional<std::string> image_extension(std::string_view data) {
-  auto starts = [&](std::string_view magic, std::size_t at = 0) {
-    return data.size() >= at + magic.size() && data.substr(at, magic.size()) == magic;
-  };
-  if (starts("\xFF\xD8\xFF")) return ".jpg";
-  if (starts("\x89PNG\r\n\x1A\n")) return ".png";
-  if (starts("GIF87a") || starts("GIF89a")) return ".gif";
-  if (starts("RIFF") && starts("WEBP", 8)) return ".webp";
-  return std::nullopt;
-}
+CacheFiles::CacheFiles(std::optional<fs::path> dir, std::uintmax_t cap_bytes,
+                       std::vector<std::string> extensions, std::string name)
+    : extensions_(std::move(extensions)),
+      name_(std::move(name)),
+      dir_(dir.value_or(fs::path())),
+      make_temporary_(!dir),
+      cap_bytes_(cap_bytes) {}
 
-ArtworkFiles::ArtworkFiles(std::optional<fs::path> dir, std::uintmax_t cap_bytes)
-    : dir_(dir.value_or(fs::path())), make_temporary_(!dir), cap_bytes_(cap_bytes) {}
-
-bool ArtworkFiles::have_folder() {
+bool CacheFiles::have_folder() {
   if (std::exchange(make_temporary_, false)) {
     std::error_code ec;
-    std::string pattern = (fs::temp_directory_path(ec) / "tolvena-artwork-XXXXXX").string();
+    std::string pattern =
+        (fs::temp_directory_path(ec) / fmt::format("tolvena-{}-XXXXXX", name_)).string();
     if (!ec && ::mkdtemp(pattern.data()) != nullptr) {
       dir_ = pattern;
-      logger()->warn("no cache folder: artwork kept in {}", pattern);
+      logger()->warn("no cache folder: {} kept in {}", name_, pattern);
     } else {
-      // Every ask fails and the views show placeholders.
-      logger()->warn("no cache folder: artwork is not shown");
+      // Every ask fails: the views show placeholders, the seek bar its plain form.
+      logger()->warn("no cache folder: {} is not kept", name_);
     }
   }
   // Never a file relative to wherever the program was started.
   return dir_.is_absolute();
 }
 
-std::optional<fs::path> ArtworkFiles::find(const std::string& url) {
+std::optional<fs::path> CacheFiles::find(const std::string& url) {
   const auto stem = stem_of(url);
   std::lock_guard lock(mutex_);
   if (!have_folder()) return std::nullopt;
   std::error_code ec;
-  for (const char* ext : kExtensions) {
+  for (const auto& ext : extensions_) {
     auto kept = dir_ / (stem + ext);
     if (!fs::is_regular_file(kept, ec)) continue;
     // Used now: pruning takes the files used longest ago.
@@ -89,13 +82,12 @@ std::optional<fs::path> ArtworkFiles::find(const std::string& url) {
   return std::nullopt;
 }
 
-Result<fs::path> ArtworkFiles::put(const std::string& url, std::string_view image) {
-  auto ext = image_extension(image);
-  if (!ext) return std::unexpected(Error("not an image", ErrorKind::parse));
+Result<fs::path> CacheFiles::put(const std::string& url, std::string_view data,
+                                 const std::string& extension) {
   const auto stem = stem_of(url);
   std::lock_guard lock(mutex_);
-  if (!have_folder()) return fail("no folder to keep pictures in");
-  const auto path = dir_ / (stem + *ext);
+  if (!have_folder()) return fail("no folder to keep {} in", name_);
+  const auto path = dir_ / (stem + extension);
   // Each write has a temporary file of its own (another process may write
   // the same URL), and the rename makes the file appear whole.
   static std::atomic<std::uint64_t> writes{0};
@@ -105,7 +97,7 @@ Result<fs::path> ArtworkFiles::put(const std::string& url, std::string_view imag
   if (ec) return fail("cannot make {}: {}", dir_.string(), ec.message());
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(image.data(), static_cast<std::streamsize>(image.size()));
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
     out.close();
     if (!out) {
       fs::remove(tmp, ec);
@@ -121,13 +113,13 @@ Result<fs::path> ArtworkFiles::put(const std::string& url, std::string_view imag
   if (!held_bytes_) {
     prune(path);  // counts what earlier runs left
   } else {
-    *held_bytes_ += image.size();
+    *held_bytes_ += data.size();
     if (*held_bytes_ > cap_bytes_) prune(path);
   }
   return path;
 }
 
-void ArtworkFiles::prune(const fs::path& keep) {
+void CacheFiles::prune(const fs::path& keep) {
   struct Entry {
     fs::path path;
     std::uintmax_t size;
@@ -158,4 +150,4 @@ void ArtworkFiles::prune(const fs::path& keep) {
   held_bytes_ = total;
 }
 
-}  // namespace tolvena::artwork
+}  // namespace tolvena::cache
