@@ -5,9 +5,10 @@ window; resident memory with 10,000 likes listed, against the same window;
 CPU while playing with the window shown and hidden, against
 `gst-launch-1.0 playbin` on the same stream; scrolling the 10,000 likes
 with the Down key against a bare ListView of as many text rows (Qt Quick's
-own frame timing); and a soak of 500 track changes
-(resident memory, threads and open files after warm-up, the artwork cache
-against its cap). Run it inside the private
+own frame timing); the frame work of a position tick with a track's
+waveform and comments shown, against the plain slider of a track without a
+waveform; and a soak of 500 track changes (resident memory, threads and open
+files after warm-up, the artwork and waveform caches against their caps). Run it inside the private
 desktop session the UI tests use (`./run bench` does):
 
     e2e/ui/ui_session.sh python3 bench/app_bench.py --app build/release/app/tolvena \
@@ -39,6 +40,8 @@ SOAK_CHANGES = 500
 SOAK_WARM_UP = 100
 SOAK_SAMPLE_EVERY = 25
 ARTWORK_CAP_MIB = 128
+WAVEFORM_CAP_MIB = 16
+TICK_SECONDS = 30
 SCROLL_ROWS = 10_000
 KEY_INTERVAL_S = 0.004
 # Qt Quick's own account of each frame: polish, sync, render and swap.
@@ -352,6 +355,7 @@ class Bench:
                 threads, files = threads_and_files(app.proc.pid)
                 samples.append((change, rss, threads, files))
         artwork = dir_mib(self.app.profile / "cache" / "tolvena" / "artwork")
+        waveforms = dir_mib(self.app.profile / "cache" / "tolvena" / "waveforms")
         app.stop()
         after = [s for s in samples if s[0] > SOAK_WARM_UP]
         rss_slope = slope([(c, r) for c, r, _, _ in after]) * 100
@@ -364,8 +368,75 @@ class Bench:
               f"memory {rss_slope:+.2f} MiB per 100 changes ({late_slope:+.2f} over the last "
               f"200), threads {grew(2):+d}, open files "
               f"{grew(3):+d} at most; artwork cache {artwork:.1f} MiB "
-              f"(cap {ARTWORK_CAP_MIB} MiB: {'within' if artwork <= ARTWORK_CAP_MIB else 'OVER'})",
+              f"(cap {ARTWORK_CAP_MIB} MiB: {'within' if artwork <= ARTWORK_CAP_MIB else 'OVER'}); "
+              f"waveform cache {waveforms:.1f} MiB (cap {WAVEFORM_CAP_MIB} MiB: "
+              f"{'within' if waveforms <= WAVEFORM_CAP_MIB else 'OVER'})",
               flush=True)
+
+    # ---- the seek bar: frame work per position tick, waveform against plain slider
+
+    def long_track(self, **query):
+        """A playable track of at least 60 s whose first rendition is a whole
+        progressive one, among the catalogue's tracks matching `query`."""
+        listing = self.s.admin("GET", "/catalogue/tracks?" + urllib.parse.urlencode(query))
+        for entry in listing["tracks"][:200]:
+            t = self.s.api(f"/tracks/{entry['id']}", self.token)
+            codings = t["media"]["transcodings"]
+            if t["duration"] >= 60_000 and t["policy"] == "ALLOW" and codings \
+                    and codings[0]["format"]["protocol"] == "progressive" \
+                    and not codings[0]["snipped"]:
+                return t
+        raise RuntimeError(f"no long playable track with {query}")
+
+    def tick_frames(self, app, seconds):
+        """Frame work (ms) of the frames drawn over `seconds` of playback."""
+        start = len(app.log_path().read_text(errors="replace"))
+        time.sleep(seconds)
+        return [float(v) / 1000 for v in FRAME_LINE.findall(
+            app.log_path().read_text(errors="replace")[start:])]
+
+    def seek_bar(self):
+        """One run of the application, the pointer away from the window: a
+        track with a waveform and comments plays, then one without a
+        waveform (the plain slider); each frame there is a position tick."""
+        waved = self.long_track(waveform="json", comments="some")
+        plain = self.long_track(waveform="none")
+        app = h.App(self.s, self.work / "profiles" / "seek", name="seek",
+                    extra_env=dict(RENDER_ENV, **FRAME_ENV))
+        app.write_token(self.token)
+        app.config_dir.mkdir(parents=True, exist_ok=True)
+        app.state_file.write_text(json.dumps({
+            "queue_ids": [waved["id"], plain["id"]], "current_index": 0,
+            "current_track_id": waved["id"], "pos_ms": 0}))
+        app.start()
+        h.move_pointer(1, 1)
+        mark = self.s.mark()
+        h.mpris("play", check=True)
+        wait_for(lambda: (h.now_playing() or {}).get("status") == "Playing",
+                 "the track with a waveform to play", on_fail=app.log_tail)
+        key = waved["waveform_url"].rsplit("/", 1)[-1]
+        wait_for(lambda: any(r["path"].endswith(key)
+                             for r in self.s.requests_since(mark, origin="waves")),
+                 "its waveform to be fetched", on_fail=app.log_tail)
+        time.sleep(3)  # drawn, comments placed
+        waveform = self.tick_frames(app, TICK_SECONDS)
+        h.mpris("next", check=True)
+        wait_for(lambda: h.mpris("metadata", "xesam:title") == plain["title"],
+                 "the track without a waveform to play", on_fail=app.log_tail)
+        time.sleep(3)
+        slider = self.tick_frames(app, TICK_SECONDS)
+        app.stop()
+        if len(waveform) < 20 or len(slider) < 20:
+            raise RuntimeError(f"too few frames: waveform {len(waveform)}, slider {len(slider)}")
+        print(f"position ticks over {TICK_SECONDS} s: {len(waveform)} frames with the waveform "
+              f"and comments (track {waved['id']}), {len(slider)} with the plain slider "
+              f"(track {plain['id']})")
+        print(f"frame work (ms): waveform median {statistics.median(waveform):.2f}, 99th "
+              f"{percentile(waveform, 99):.2f}; plain slider median "
+              f"{statistics.median(slider):.2f}, 99th {percentile(slider, 99):.2f}")
+        ratio_line("frame work per position tick, waveform and comments shown against the plain "
+                   "slider (median)", statistics.median(waveform), statistics.median(slider),
+                   "ms", goal=1.2, precision=2)
 
     # ---- scrolling the likes, against a bare list
 
@@ -435,7 +506,7 @@ def main():
     parser.add_argument("--standin", required=True)
     parser.add_argument("--minimal", required=True)
     parser.add_argument("--work", required=True)
-    parser.add_argument("--only", choices=["startup", "memory", "scroll", "soak"],
+    parser.add_argument("--only", choices=["startup", "memory", "scroll", "seekbar", "soak"],
                         help="one of the measurements")
     args = parser.parse_args()
     bench = Bench(args)
@@ -446,6 +517,8 @@ def main():
             bench.memory_and_cpu()
         if args.only in (None, "scroll"):
             bench.scroll()
+        if args.only in (None, "seekbar"):
+            bench.seek_bar()
         if args.only in (None, "soak"):
             bench.soak()
     finally:

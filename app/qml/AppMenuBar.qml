@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import Tolvena
 
-// The in-window menu bar: the application menu (account, Quit) and the
-// Window menu. The shortcuts themselves live on the window.
+// The in-window menu bar: the application menu (account, Quit), the View
+// menu (whether the seek bar shows comments) and the Window menu. The
+// shortcuts themselves live on the window.
 MenuBar {
     Menu {
         title: "&Tolvena"
@@ -27,8 +28,10 @@ MenuBar {
             checked: App.playback.autoplay
             Accessible.checkable: true
             Accessible.checked: App.playback.autoplay
+            // From the model, not `checked`: a screen reader's Press triggers
+            // the item without toggling it first.
             onTriggered: {
-                App.playback.setAutoplay(checked)
+                App.playback.setAutoplay(!App.playback.autoplay)
                 checked = Qt.binding(() => App.playback.autoplay)
             }
         }
@@ -38,6 +41,21 @@ MenuBar {
             text: "Quit"
             shortcutText: "Ctrl+Q"
             onTriggered: Shell.quit()
+        }
+    }
+    Menu {
+        title: "&View"
+        MenuAction {
+            objectName: "showCommentsMenuItem"
+            text: "Show comments"
+            checkable: true
+            checked: App.playback.showComments
+            Accessible.checkable: true
+            Accessible.checked: App.playback.showComments
+            onTriggered: {
+                App.playback.setShowComments(!App.playback.showComments)
+                checked = Qt.binding(() => App.playback.showComments)
+            }
         }
     }
     Menu {

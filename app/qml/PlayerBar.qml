@@ -144,31 +144,9 @@ Rectangle {
                     horizontalAlignment: Text.AlignRight
                     Layout.preferredWidth: Theme.timeWidth
                 }
-                Slider {
-                    id: position
-                    objectName: "positionSlider"
-                    enabled: bar.hasCurrent
-                    from: 0
-                    to: Format.sliderTo(App.playback.durMs)
-                    value: Format.sliderValue(App.playback.posMs, App.playback.durMs)
-                    // Arrow keys move five seconds.
-                    stepSize: 5000
-                    focusPolicy: Qt.StrongFocus
+                SeekBar {
                     Layout.fillWidth: true
                     Layout.minimumWidth: 50
-                    Accessible.name: "Position"
-                    Accessible.onIncreaseAction: { increase(); moved() }
-                    Accessible.onDecreaseAction: { decrease(); moved() }
-                    onPressedChanged: pressed ? App.playback.scrubStarted() : App.playback.scrubEnded()
-                    // A release where the drag paused is no new position.
-                    onMoved: if (Math.round(value) !== App.playback.posMs) App.playback.seek(Math.round(value))
-                    // A value set from outside (a screen reader) is a seek too;
-                    // the player's own positions arrive through the binding.
-                    onValueChanged: {
-                        if (!pressed && enabled
-                                && Math.abs(value - Format.sliderValue(App.playback.posMs, App.playback.durMs)) >= 1)
-                            App.playback.seek(Math.round(value))
-                    }
                 }
                 Label {
                     objectName: "total"

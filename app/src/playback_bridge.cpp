@@ -11,6 +11,7 @@ PlaybackBridge::PlaybackBridge(Clock& clock, TrackFlags* flags, QObject* parent)
       clock_(clock),
       flags_(flags),
       queue_(flags, this),
+      moments_(this),
       bridge_(this, [this](const PlaybackState& s) { store(s); }) {
   connect(flags_, &TrackFlags::changed, this, [this](TrackFlags::Flag flag) {
     if (flag != TrackFlags::Flag::playing) Q_EMIT currentFlagsChanged();
@@ -178,6 +179,10 @@ void PlaybackBridge::setAutoplay(bool on) {
   dispatch(playback_cmd::setAutoplay{on});
 }
 
+void PlaybackBridge::setShowComments(bool on) {
+  dispatch(playback_cmd::setShowComments{on});
+}
+
 void PlaybackBridge::togglePlay() {
   control(player_cmd::togglePlay{});
 }
@@ -232,10 +237,16 @@ void PlaybackBridge::store(PlaybackState s) {
   state_.canUndoClear = s.canUndoClear;
   state_.hasNext = s.hasNext;
   state_.hasPrevious = s.hasPrevious;
+  const bool show_comments = assign(state_.showComments, s.showComments);
+  // Shared values: a copy of pointers, and a position tick changes neither.
+  state_.moments = std::move(s.moments);
   if (queue) queue_.set_queue(state_.queue);
   set_player(std::move(p));
+  // After the player: the moments count only for the track now current.
+  moments_.store(state_);
   if (queue) Q_EMIT queueChanged();
   if (modes) Q_EMIT modesChanged();
+  if (show_comments) Q_EMIT showCommentsChanged();
   if (state_.player.errorSeq != errors_seen_) {
     errors_seen_ = state_.player.errorSeq;
     if (state_.player.error) Q_EMIT failed(QString::fromStdString(*state_.player.error));

@@ -23,6 +23,7 @@
 
 #include "bridge.hpp"
 #include "clock.hpp"
+#include "current_moments.hpp"
 #include "tolvena/core/playback/session.hpp"
 #include "track_flags.hpp"
 #include "track_list_model.hpp"
@@ -54,6 +55,9 @@ class PlaybackBridge : public QObject {
   Q_PROPERTY(bool shuffle READ shuffle NOTIFY modesChanged)
   Q_PROPERTY(QString repeat READ repeat NOTIFY modesChanged)
   Q_PROPERTY(bool autoplay READ autoplay NOTIFY modesChanged)
+  // The current track's waveform and comments, for the seek bar.
+  Q_PROPERTY(tolvena::app::CurrentMoments* moments READ moments CONSTANT)
+  Q_PROPERTY(bool showComments READ showComments NOTIFY showCommentsChanged)
 
  public:
   // How long after a drag ends the dragged position still wins.
@@ -97,6 +101,8 @@ class PlaybackBridge : public QObject {
   // "off", "all" or "one".
   QString repeat() const;
   bool autoplay() const { return state_.autoplay; }
+  CurrentMoments* moments() { return &moments_; }
+  bool showComments() const { return state_.showComments; }
   const PlaybackState& state() const { return state_; }
   const PlayerState& player() const { return state_.player; }
   // The session once attached, else null.
@@ -126,6 +132,8 @@ class PlaybackBridge : public QObject {
   Q_INVOKABLE void cycleRepeat();
   void set_repeat(Repeat repeat);
   Q_INVOKABLE void setAutoplay(bool on);
+  // The View menu's switch; the session saves it.
+  Q_INVOKABLE void setShowComments(bool on);
 
   Q_INVOKABLE void togglePlay();
   Q_INVOKABLE void pause();
@@ -152,6 +160,7 @@ class PlaybackBridge : public QObject {
   void currentFlagsChanged();
   void queueChanged();
   void modesChanged();
+  void showCommentsChanged();
   // After every stored state, with that state: what observes playback
   // (the desktop's now-playing display, idle inhibition, notifications).
   void stored(const tolvena::PlaybackState& state);
@@ -169,6 +178,7 @@ class PlaybackBridge : public QObject {
   Clock& clock_;
   TrackFlags* flags_;
   TrackListModel queue_;
+  CurrentMoments moments_;
   PlaybackState state_;
   std::unique_ptr<Timer> seek_debounce_;
   bool scrubbing_ = false;

@@ -202,6 +202,25 @@ class BridgeTest : public QObject {
     QCOMPARE(pos.count(), 3);
     QCOMPARE(f.bridge.posMs(), 1'000.0);
   }
+
+  void show_comments_round_trips_through_the_session_and_ticks_tell_no_moments() {
+    PlayerFixture f;
+    QVERIFY(f.bridge.showComments());
+    QSignalSpy shown(&f.bridge, &PlaybackBridge::showCommentsChanged);
+    QSignalSpy waveform(f.bridge.moments(), &CurrentMoments::waveformChanged);
+    QSignalSpy comments(f.bridge.moments(), &CurrentMoments::commentsChanged);
+    f.bridge.setShowComments(false);
+    QTRY_COMPARE(shown.count(), 1);
+    QVERIFY(!f.bridge.showComments());
+    QVERIFY(!f.bridge.state().showComments);  // what observers of the bridge get
+    f.report(250);
+    f.report(500);
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(waveform.count() + comments.count(), 0);
+    f.bridge.setShowComments(true);
+    QTRY_COMPARE(shown.count(), 2);
+    QVERIFY(f.bridge.showComments());
+  }
 };
 
 QTEST_MAIN(BridgeTest)

@@ -1,7 +1,8 @@
 """A guided tour of every screen, with a screenshot of each, in the light and
 the dark palette: signed out, the application menu, the sign-in sheet with
 the service's page, then signed in the stream, likes with DRM-only rows, the
-player's error banner, search, the queue while a track plays and a playlist;
+player's error banner, search, the queue while a track plays, the player
+bar's waveform with its comments and a playlist;
 a newer release on offer; and the main screens once more in the dark.
 Runs inside ui_session.sh against the stand-in:
 
@@ -38,6 +39,8 @@ SHOTS = [
     ("error-banner", "A track that cannot play: the player bar's error banner", True),
     ("search", "Search results", True),
     ("queue-playing", "The queue while a track plays", True),
+    ("seek-bar", "The player bar's waveform with the listeners' comments along it; one "
+     "comment's popup", True),
     ("playlist", "A playlist", True),
     ("update-banner", "A newer release offered", False),
     ("signed-out", "Signed out", False),
@@ -106,6 +109,8 @@ class Box:
 
 
 TIME_LABEL = re.compile(r"^\d+:\d\d(:\d\d)?$")
+# The seek bar's comment markers: one comment, or a group of them.
+COMMENT_MARKER = re.compile(r"^(Comment by .+ at |\d+ comments from )\d\d:\d\d:\d\d")
 
 
 def ticking_parts(app):
@@ -119,6 +124,10 @@ def ticking_parts(app):
     e = h.extents(slider)
     boxes = [Box(e.x - 2, e.y - 2, e.width + 4, e.height + 4)]
     band = (e.y - e.height, e.y + 2 * e.height)
+    # The comment the playhead passes pops up above the bar for a while.
+    for tip in h.find_all(app.root(), "tool tip"):
+        b = h.extents(tip)
+        boxes.append(Box(b.x - 2, b.y - 2, b.width + 4, b.height + 4))
     # The labels are the slider's siblings: no walk of the whole tree.
     siblings = [slider.parent.getChildAtIndex(i) for i in range(slider.parent.childCount)]
     for label in siblings:
@@ -357,6 +366,7 @@ class Tour:
         wait_for(lambda: h.is_selected(app.find_row("Queue", name)),
                  "the playing row to show as playing", on_fail=app.log_tail)
         self.shot(app, prefix + "queue-playing", "Queue")
+        self.seek_bar(app, prefix)
 
         app.go("Likes")
         drm = wait_for(lambda: next((r.name for r in app.list_rows("Likes", minimum=6)
@@ -386,6 +396,19 @@ class Tour:
         app.go(playlist)
         app.list_rows(playlist, minimum=3)
         self.shot(app, prefix + "playlist", playlist)
+
+    def seek_bar(self, app, prefix):
+        """The playing track's waveform with its comments; the keyboard on a
+        marker in the middle opens its popup."""
+        markers = wait_for(lambda: app.find_all("push button", pred=lambda a: bool(
+            COMMENT_MARKER.match(a.name or ""))) or None, "comment markers along the waveform",
+            on_fail=app.log_tail)
+        marker = markers[len(markers) // 2]
+        h.do_action(marker, "SetFocus")
+        wait_for(lambda: h.is_focused(marker), "the marker to take the keyboard",
+                 on_fail=app.log_tail)
+        self.shot(app, prefix + "seek-bar", "Queue")
+        h.do_action(app.find("slider", "Position"), "SetFocus")
 
     def banner_frame(self, app, act, list_name):
         """A settled picture with the player bar's transient message, which

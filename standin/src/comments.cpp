@@ -57,7 +57,10 @@ std::string body(Rng& rng) {
   const auto roll = rng.below(100);
   if (roll < 45) {
     std::string text(rng.pick(kWords));
-    if (rng.chance(30)) text += " " + std::string(rng.pick(kEmoji));
+    if (rng.chance(30)) {
+      text += ' ';
+      text += rng.pick(kEmoji);
+    }
     return text;
   }
   if (roll < 65) return std::string(rng.pick(kEmoji));
