@@ -411,6 +411,10 @@ class Bench:
         app.start()
         h.move_pointer(1, 1)
         mark = self.s.mark()
+        wait_for(lambda: h.mpris("status") is not None, "the app's MPRIS name",
+                 on_fail=app.log_tail)
+        wait_for(lambda: h.mpris("metadata", "xesam:title") == waved["title"],
+                 "the restored queue", on_fail=app.log_tail)
         h.mpris("play", check=True)
         wait_for(lambda: (h.now_playing() or {}).get("status") == "Playing",
                  "the track with a waveform to play", on_fail=app.log_tail)
