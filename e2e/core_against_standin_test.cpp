@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <boost/json.hpp>
+#include <chrono>
+#include <thread>
 
 #include "recording_observer.hpp"
 #include "run_task.hpp"
@@ -80,6 +82,13 @@ class CoreAgainstStandinTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    // Tasks of the test (a refresh that met a dead service) let go of the
+    // core first, so that it ends here, joining its workers, and not on one
+    // of them, which would leave that thread's TLS state to outlive the test.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (core.use_count() > 1 && std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     std::weak_ptr<Core> gone = core;
     core.reset();
     EXPECT_TRUE(wait_until([&] { return gone.expired(); }));

@@ -309,6 +309,8 @@ TEST_F(PlaybackSessionTest, ATrackStartsWithItsWaveformAndCommentsTheNextOnesFet
   create();
   session->dispatch(cmd::setAutoplay{false});
   session->dispatch(cmd::playTracks{list({info(1), info(2), info(3)}), 1});
+  // Loaded first: the player drops what the backend reports until then.
+  ASSERT_TRUE(loads_reach(1));
   ASSERT_TRUE(wait_until([&] {
     const auto m = session->snapshot().moments;
     return m.trackId == 1 && !m.waveform->empty() && m.comments.size() == 1;
