@@ -272,14 +272,17 @@ TEST_F(PlaybackSessionTest, NearATracksEndTheNextIsResolvedAheadOnce) {
 TEST_F(PlaybackSessionTest, NearTheLastTracksEndRelatedTracksAreFetchedAndResolvedAhead) {
   for (auto id : {1, 9}) serve_track(id);
   serve_related(1, {track_with(9, server.origin(), {{"progressive", false}})});
+  LogCapture log;
   create();
   session->dispatch(cmd::playTracks{list({info(1)}), 1});
   ASSERT_TRUE(loads_reach(1));
   backend->report(player_event::stateChanged{true});
   backend->report(player_event::duration{200'000});
   backend->report(player_event::position{175'000});
-  // The related tracks arrive and the first is resolved before the end.
-  ASSERT_TRUE(wait_until([&] { return requests("/media/9/0/progressive") == 1; }));
+  // The related tracks arrive and the first is resolved before the end (the
+  // answer taken in, not only asked for).
+  ASSERT_TRUE(wait_until([&] { return log.count("prefetch(9) ready") == 1; }));
+  EXPECT_EQ(requests("/media/9/0/progressive"), 1u);
   EXPECT_EQ(queue_ids(), (std::vector<std::uint64_t>{1, 9}));
   EXPECT_EQ(loaded().size(), 1u);
   backend->report(player_event::endOfStream{});

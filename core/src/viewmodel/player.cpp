@@ -282,16 +282,19 @@ asio::awaitable<void> PlayerViewModel::prefetch_task(std::shared_ptr<PlayerViewM
   };
   auto r = co_await resolve(self, track_id, std::nullopt, playable);
   if (r.ended || !r.track) co_return;
-  self->tell(*r.track);
   if (!r.url) {
     logger()->debug("prefetch({}) resolve failed: {}", track_id, r.url.error().chain());
-    co_return;
+  } else {
+    std::lock_guard lock(self->prefetch_mutex_);
+    // Unless another track was asked for since.
+    if (self->prefetch_asked_ == track_id) {
+      self->prefetched_ =
+          Prefetched{track_id, *r.track, std::move(*r.url), std::chrono::steady_clock::now()};
+      logger()->debug("prefetch({}) ready", track_id);
+    }
   }
-  logger()->debug("prefetch({}) ready", track_id);
-  std::lock_guard lock(self->prefetch_mutex_);
-  if (self->prefetch_asked_ != track_id) co_return;  // another track was asked for since
-  self->prefetched_ = Prefetched{track_id, std::move(*r.track), std::move(*r.url),
-                                 std::chrono::steady_clock::now()};
+  // Its waveform and comments come along, once its stream is ready for the start.
+  self->tell(*r.track);
 }
 
 asio::awaitable<void> PlayerViewModel::start_task(std::shared_ptr<PlayerViewModel> self,
