@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "document_read.hpp"
 #include "records_read.hpp"
 #include "trackwire/json/document.hpp"
 #include "trackwire/json/locate.hpp"
@@ -84,39 +85,18 @@ tolvena::Result<std::vector<T>> read_collection(std::string_view body, ReadOne r
   boost::json::monotonic_resource resource(json::first_block_size(body));
   auto doc = json::parse_body(body, &resource);
   if (!doc) return std::unexpected(json_failure(json::syntax_message(body, doc.error())));
-  const boost::json::object* root = doc->if_object();
-  const boost::json::value* collection = root ? root->if_contains("collection") : nullptr;
-  if (collection == nullptr)
-    return std::unexpected(shape_failure("No `collection` field in the JSON"));
-  const boost::json::array* elements = collection->if_array();
-  if (elements == nullptr)
-    return std::unexpected(shape_failure("The `collection` field is not an array"));
-
+  auto elements = page_collection(*doc);
+  if (!elements) return std::unexpected(std::move(elements).error());
   Reader r;
   Reader::Scope in_collection(r, "collection");
   std::vector<T> items;
-  items.reserve(elements->size());
-  for (std::size_t i = 0; i < elements->size(); ++i) {
+  items.reserve((*elements)->size());
+  for (std::size_t i = 0; i < (*elements)->size(); ++i) {
     Reader::Scope at(r, i);
-    if (!read_one(r, (*elements)[i], items.emplace_back()))
+    if (!read_one(r, (**elements)[i], items.emplace_back()))
       return std::unexpected(json::read_error(r.take_failure(), body));
   }
   return items;
-}
-
-template <class T>
-tolvena::Result<T> read_document(std::string_view body) {
-  boost::json::monotonic_resource resource(json::first_block_size(body));
-  auto doc = json::parse_body(body, &resource);
-  if (!doc) {
-    const json::SyntaxFailure& failure = doc.error();
-    return std::unexpected(json_failure_at(json::render_path(json::path_at(body, failure.offset)),
-                                           json::syntax_message(body, failure)));
-  }
-  Reader r;
-  T out;
-  if (!read_value(r, *doc, out)) return std::unexpected(json::read_error(r.take_failure(), body));
-  return out;
 }
 
 }  // namespace

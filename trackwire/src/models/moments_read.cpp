@@ -1,10 +1,5 @@
-#include <boost/json/monotonic_resource.hpp>
-
-#include "trackwire/client/error.hpp"
-#include "trackwire/json/document.hpp"
+#include "document_read.hpp"
 #include "trackwire/json/fields.hpp"
-#include "trackwire/json/locate.hpp"
-#include "trackwire/json/path.hpp"
 #include "trackwire/models/moments.hpp"
 
 namespace trackwire {
@@ -47,40 +42,21 @@ bool read_value(Reader& r, const boost::json::value& v, Comment& out) {
   return o != nullptr && table.read(r, *o, out);
 }
 
-namespace {
-
-template <class Parsed>
-tolvena::Result<Parsed> syntax_failure(std::string_view body, const json::SyntaxFailure& failure) {
-  return std::unexpected(json_failure_at(json::render_path(json::path_at(body, failure.offset)),
-                                         json::syntax_message(body, failure)));
-}
-
-}  // namespace
-
 tolvena::Result<WaveformDoc> convert_waveform(std::string_view body) {
-  boost::json::monotonic_resource resource(json::first_block_size(body));
-  auto doc = json::parse_body(body, &resource);
-  if (!doc) return syntax_failure<WaveformDoc>(body, doc.error());
-  Reader r;
-  WaveformDoc out;
-  if (!read_value(r, *doc, out)) return std::unexpected(json::read_error(r.take_failure(), body));
-  return out;
+  return read_document<WaveformDoc>(body);
 }
 
 tolvena::Result<CommentPage> convert_comment_page(std::string_view body) {
   boost::json::monotonic_resource resource(json::first_block_size(body));
   auto doc = json::parse_body(body, &resource);
-  if (!doc) return syntax_failure<CommentPage>(body, doc.error());
-  const boost::json::object* root = doc->if_object();
-  const boost::json::value* collection = root ? root->if_contains("collection") : nullptr;
-  if (collection == nullptr)
-    return std::unexpected(shape_failure("No `collection` field in the JSON"));
-  const boost::json::array* elements = collection->if_array();
-  if (elements == nullptr)
-    return std::unexpected(shape_failure("The `collection` field is not an array"));
+  if (!doc) return std::unexpected(syntax_failure(body, doc.error()));
+  auto elements = page_collection(*doc);
+  if (!elements) return std::unexpected(std::move(elements).error());
   CommentPage page;
-  page.comments.reserve(elements->size());
-  for (const auto& element : *elements) {
+  page.comments.reserve((*elements)->size());
+  // An element that does not read is counted and skipped: one odd comment
+  // should not hide the others.
+  for (const auto& element : **elements) {
     Reader r;
     Comment comment;
     if (read_value(r, element, comment))
@@ -88,7 +64,7 @@ tolvena::Result<CommentPage> convert_comment_page(std::string_view body) {
     else
       ++page.skipped;
   }
-  if (const boost::json::value* next = root->if_contains("next_href");
+  if (const boost::json::value* next = doc->get_object().if_contains("next_href");
       next != nullptr && next->is_string()) {
     page.next_href = std::string(next->get_string());
   }
