@@ -11,7 +11,11 @@
 #include "tolvena/core/playback/session.hpp"
 #include "tolvena/core/update/manifest.hpp"
 #include "tolvena/core/viewmodel/auth.hpp"
+#include "tolvena/core/viewmodel/following.hpp"
+#include "tolvena/core/viewmodel/history.hpp"
 #include "tolvena/core/viewmodel/library.hpp"
+#include "tolvena/core/viewmodel/link.hpp"
+#include "tolvena/core/viewmodel/person.hpp"
 #include "tolvena/core/viewmodel/player.hpp"
 #include "tolvena/core/viewmodel/relations.hpp"
 #include "tolvena/core/viewmodel/search.hpp"
@@ -43,6 +47,7 @@ Core::Core(const Environment& env)
                          env.request_delay_ms ? env.request_delay_ms->c_str() : nullptr)
                          .value_or(std::chrono::milliseconds::zero())),
       config_files_(env.config_dir),
+      data_files_(env.data_dir),
       credential_store_(make_keychain_backend(env)),
       update_url_(update::manifest_url(env.update_url)),
       cache_dir_(env.cache_dir) {}
@@ -190,6 +195,27 @@ std::shared_ptr<PlayerViewModel> Core::player_view_model(std::shared_ptr<PlayerB
 
 std::shared_ptr<UpdateViewModel> Core::update_view_model() {
   return std::make_shared<UpdateViewModel>(shared_from_this());
+}
+
+std::shared_ptr<PersonViewModel> Core::person_view_model(std::uint64_t user_id) {
+  return std::make_shared<PersonViewModel>(shared_from_this(), user_id);
+}
+
+std::shared_ptr<FollowingViewModel> Core::following_view_model() {
+  return std::make_shared<FollowingViewModel>(shared_from_this());
+}
+
+std::shared_ptr<LinkViewModel> Core::link_view_model() {
+  return std::make_shared<LinkViewModel>(shared_from_this());
+}
+
+std::shared_ptr<HistoryViewModel> Core::history_view_model() {
+  std::lock_guard lock(history_mutex_);
+  if (auto alive = history_.lock()) return alive;
+  auto history = std::make_shared<HistoryViewModel>(shared_from_this());
+  history->load();
+  history_ = history;
+  return history;
 }
 
 std::shared_ptr<PlaybackSession> Core::playback_session(std::shared_ptr<PlayerBackend> backend) {

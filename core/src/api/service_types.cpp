@@ -56,6 +56,7 @@ Track Track::from_base(const trackwire::TrackBase& base, std::string artist) {
       .full_duration_ms = whole_duration(base),
       .policy = base.policy,
       .waveform_url = base.waveform_url,
+      .artist_id = base.user_id,
   };
 }
 
@@ -72,6 +73,7 @@ Track Track::from_base(trackwire::TrackBase&& base, std::string artist) {
       .full_duration_ms = whole_duration(base),
       .policy = std::move(base.policy),
       .waveform_url = std::move(base.waveform_url),
+      .artist_id = base.user_id,
   };
 }
 
@@ -128,6 +130,7 @@ TrackInfo info_from_track(Track&& track) {
       .blocked = blocked,
       .preview = preview,
       .fullDurationMs = std::max(track.full_duration_ms, track.duration_ms),
+      .artistId = track.artist_id,
   };
 }
 
@@ -144,6 +147,7 @@ TrackInfo info_from_track(const Track& track) {
       .blocked = track.is_blocked(),
       .preview = track.is_preview(),
       .fullDurationMs = std::max(track.full_duration_ms, track.duration_ms),
+      .artistId = track.artist_id,
   };
 }
 
@@ -165,6 +169,61 @@ SystemPlaylistInfo info_from_playlist(const SystemPlaylist& playlist) {
       .artworkUrl = playlist.artwork_url,
       .trackCount = saturate_u32(playlist.track_count),
   };
+}
+
+namespace {
+
+std::uint64_t count_of(const std::optional<std::int64_t>& n) {
+  return n && *n > 0 ? static_cast<std::uint64_t>(*n) : 0;
+}
+
+std::optional<std::string> address_of(const std::optional<std::string>& url) {
+  if (!url || url->empty()) return std::nullopt;
+  return url;
+}
+
+std::optional<std::string> address_of(const std::string& url) {
+  if (url.empty()) return std::nullopt;
+  return url;
+}
+
+}  // namespace
+
+UserPlaylistInfo info_from_playlist(const trackwire::Playlist& playlist) {
+  return UserPlaylistInfo{
+      .id = playlist.id,
+      .title = playlist.title,
+      .artworkUrl = address_of(playlist.artwork_url),
+      .trackCount = saturate_u32(count_of(playlist.track_count)),
+      .permalinkUrl = address_of(playlist.permalink_url),
+      .artist = playlist.user.username,
+      .secretToken = playlist.secret_token && !playlist.secret_token->empty()
+                         ? playlist.secret_token
+                         : std::nullopt,
+  };
+}
+
+UserInfo info_from_user(const trackwire::User& user) {
+  return UserInfo{
+      .id = user.id,
+      .username = user.username,
+      .fullName = user.full_name.value_or(""),
+      .avatarUrl = address_of(user.avatar_url),
+      .permalinkUrl = user.permalink_url,
+      .verified = user.verified.value_or(false),
+      .followersCount = count_of(user.followers_count),
+      .city = user.city.value_or(""),
+      .countryCode = user.country_code.value_or(""),
+  };
+}
+
+UserInfo info_from_user(const trackwire::FullUser& user) {
+  UserInfo info = info_from_user(static_cast<const trackwire::User&>(user));
+  info.followingsCount = count_of(user.followings_count);
+  info.trackCount = saturate_u32(count_of(user.track_count));
+  info.playlistCount = saturate_u32(count_of(user.playlist_count));
+  info.description = user.description.value_or("");
+  return info;
 }
 
 }  // namespace tolvena

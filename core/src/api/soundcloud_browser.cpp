@@ -1,5 +1,5 @@
 // The web player's own calls, made through the browser session: stream URL
-// resolution and like/repost writes.
+// resolution and the like, repost and follow writes.
 #include <fmt/format.h>
 
 #include "fresh_id.hpp"
@@ -122,19 +122,33 @@ asio::awaitable<Result<void>> SoundCloud::write_toggle(WriteKind kind, bool desi
                                                        std::uint64_t track_id) {
   const bool like = kind == WriteKind::like;
   const char* verb = like ? (desired ? "like" : "unlike") : (desired ? "repost" : "unrepost");
-
-  auto id = co_await client_id();
-  if (!id) co_return std::unexpected(std::move(id.error()));
-  if (!authorization_->signed_in())
-    co_return std::unexpected(Error("not signed in", ErrorKind::signed_out));
   std::string path;
   if (like) {
+    if (!authorization_->signed_in())
+      co_return std::unexpected(Error("not signed in", ErrorKind::signed_out));
     auto user = co_await me_id();
     if (!user) co_return std::unexpected(std::move(user.error()));
     path = fmt::format("users/{}/track_likes/{}", *user, track_id);
   } else {
     path = fmt::format("me/track_reposts/{}", track_id);
   }
+  auto written =
+      co_await write(std::move(path), desired, fmt::format("{} track {}", verb, track_id));
+  co_return written;
+}
+
+asio::awaitable<Result<void>> SoundCloud::write_following(std::uint64_t user_id, bool desired) {
+  auto written =
+      co_await write(fmt::format("me/followings/{}", user_id), desired,
+                     fmt::format("{} user {}", desired ? "follow" : "unfollow", user_id));
+  co_return written;
+}
+
+asio::awaitable<Result<void>> SoundCloud::write(std::string path, bool desired, std::string what) {
+  auto id = co_await client_id();
+  if (!id) co_return std::unexpected(std::move(id.error()));
+  if (!authorization_->signed_in())
+    co_return std::unexpected(Error("not signed in", ErrorKind::signed_out));
   auto session = co_await http();
 
   const trackwire::http::HeaderList headers{
@@ -169,9 +183,9 @@ asio::awaitable<Result<void>> SoundCloud::write_toggle(WriteKind kind, bool desi
   // The service's answer goes to the log only: a person is shown the
   // status, never a response body.
   const std::string status_text = trackwire::status_text(response->status, response->reason);
-  logger()->warn("{} track {} returned {}: {}", verb, track_id, status_text, text_of(*response));
-  co_return std::unexpected(Error::http_status(
-      fmt::format("{} track {} returned {}", verb, track_id, status_text), response->status));
+  logger()->warn("{} returned {}: {}", what, status_text, text_of(*response));
+  co_return std::unexpected(
+      Error::http_status(fmt::format("{} returned {}", what, status_text), response->status));
 }
 
 }  // namespace tolvena

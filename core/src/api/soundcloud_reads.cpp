@@ -295,9 +295,12 @@ std::vector<std::uint64_t> playlist_track_ids(const json::value& doc) {
 // The source is a named local: GCC 12 mishandles a temporary aggregate
 // inside a co_await expression (it frees the temporary's strings twice).
 asio::awaitable<Result<std::vector<Track>>> SoundCloud::user_playlist_tracks(
-    std::uint64_t playlist_id) {
+    std::uint64_t playlist_id, std::optional<std::string> secret) {
+  trackwire::StringMap query;
+  if (secret) query.emplace("secret_token", std::move(*secret));
   PlaylistSource source{
       .path = fmt::format("/playlists/{}", playlist_id),
+      .query = std::move(query),
       .read_failure = fmt::format("user playlist {}", playlist_id),
       .parse_failure = "parsing /playlists response",
       .tracks_failure = fmt::format("get_tracks for user playlist {}", playlist_id)};
@@ -315,7 +318,7 @@ asio::awaitable<Result<std::vector<Track>>> SoundCloud::system_playlist_tracks(s
 }
 
 asio::awaitable<Result<std::vector<Track>>> SoundCloud::playlist_tracks(PlaylistSource source) {
-  auto body = co_await api_get(source.path);
+  auto body = co_await api_get(source.path, std::move(source.query));
   if (!body) co_return std::unexpected(body.error().wrap(source.read_failure));
   auto doc = trackwire::parse_json(*body);
   if (!doc) co_return std::unexpected(Error(source.parse_failure, std::move(doc.error())));
@@ -416,10 +419,6 @@ asio::awaitable<Result<std::vector<Track>>> SoundCloud::related_tracks(std::uint
   co_return tracks;
 }
 
-namespace {
-
-// The page after this one, as a path on the API host; nothing at the end or
-// when the answer names somewhere else.
 std::optional<std::string> next_of(std::string_view body, const std::string& api_base) {
   auto doc = trackwire::parse_document(body);
   if (!doc) return std::nullopt;  // the items' reader has reported it already
@@ -429,8 +428,6 @@ std::optional<std::string> next_of(std::string_view body, const std::string& api
   if (next == nullptr || !next->is_string()) return std::nullopt;
   return path_under(next->get_string(), api_base);
 }
-
-}  // namespace
 
 asio::awaitable<Result<CommentList>> SoundCloud::timed_comments(std::uint64_t track_id,
                                                                 std::uint64_t duration_ms) {

@@ -22,6 +22,7 @@ namespace {
 
 constexpr const char* kStateFile = "state.json";
 constexpr const char* kSettingsFile = "settings.json";
+constexpr const char* kHistoryFile = "history.json";
 // Far above any real queue (a thousand ids take about 10 KB); a larger file is
 // not ours, and reading it whole could exhaust memory.
 constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
@@ -155,6 +156,14 @@ Settings Store::load_settings() const {
 
 void Store::save_settings(const Settings& settings) const {
   save_file(dir_, kSettingsFile, settings, "persistence: serialize settings failed: {}");
+}
+
+History Store::load_history() const {
+  return load_file(dir_, kHistoryFile, parse_history).value_or(History{});
+}
+
+void Store::save_history(const History& history) const {
+  save_file(dir_, kHistoryFile, history, "persistence: serialize history failed: {}");
 }
 
 void Store::update_settings(const std::function<void(Settings&)>& change) const {

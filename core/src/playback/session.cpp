@@ -16,6 +16,7 @@
 #include "tolvena/core/core.hpp"
 #include "tolvena/core/persistence/store.hpp"
 #include "tolvena/core/playback/saved_queue.hpp"
+#include "tolvena/core/viewmodel/history.hpp"
 #include "tolvena/log.hpp"
 #include "tolvena/overloaded.hpp"
 
@@ -49,6 +50,7 @@ std::shared_ptr<PlaybackSession> PlaybackSession::create(std::shared_ptr<Core> c
   auto waveforms = std::make_shared<WaveformStore>(core);
   auto session =
       std::make_shared<PlaybackSession>(core, player, settings.autoplay, settings.show_comments);
+  session->history_ = core->history_view_model();
   session->moments_ = std::make_shared<MomentsLoader>(
       std::move(core), std::move(waveforms),
       [weak = std::weak_ptr<PlaybackSession>(session)](const TrackMoments& moments) {
@@ -99,7 +101,7 @@ void PlaybackSession::start(const std::optional<Start>& start) {
     ++starts_;
   }
   if (start->by_person) {
-    player_->play_track_id(start->track_id);
+    player_->play_track_id(start->track_id, start->start_ms);
   } else {
     player_->advance_to_track_id(start->track_id);
   }
@@ -135,6 +137,7 @@ void PlaybackSession::dispatch(PlaybackCmd cmd) {
                      autoplay_stopped_ = false;
                      failures_in_a_row_ = 0;
                      start_current(true);
+                     if (starting) starting->start_ms = c.startMs;
                    },
                    [&](playback_cmd::playEntry& c) {
                      const auto& order = queue_.view().order;
@@ -220,6 +223,7 @@ void PlaybackSession::on_player_state(const PlayerState& player) {
   bool ended = false;
   bool failed = false;
   bool ahead = false;
+  std::optional<TrackInfo> heard;
   {
     std::lock_guard lock(mutex_);
     if (player.eosSeq != seen_eos_) {
@@ -231,6 +235,7 @@ void PlaybackSession::on_player_state(const PlayerState& player) {
       failed = player.error.has_value() && player.failedWhileAdvancing;
     }
     if (player.playing) failures_in_a_row_ = 0;
+    heard = tally_.on_state(player, ended);
     const auto key = queue_.current_key();
     const auto track = queue_.current_track();
     if (key && track && player.current && player.current->id == track->id && player.playing &&
@@ -249,6 +254,7 @@ void PlaybackSession::on_player_state(const PlayerState& player) {
     });
   }
   publish();
+  if (heard && history_) history_->record(std::move(*heard));
   if (!ended && !failed && !ahead) return;
   // Never from inside the player's own delivery: what follows commands it.
   asio::post(core()->runtime().executor(), [weak = weak_from_this(), ended, failed, ahead] {

@@ -24,8 +24,8 @@ void PlaylistViewModel::dispatch(PlaylistCmd) {
   if (!epoch) return;
   Fetch<std::vector<Track>> fetch;
   if (const auto* user = std::get_if<playlist_key::user>(&key_)) {
-    fetch = [id = user->id](const std::shared_ptr<SoundCloud>& sc) {
-      return sc->user_playlist_tracks(id);
+    fetch = [id = user->id, secret = user->secret](const std::shared_ptr<SoundCloud>& sc) {
+      return sc->user_playlist_tracks(id, secret);
     };
   } else {
     fetch = [urn =

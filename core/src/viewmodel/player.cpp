@@ -74,12 +74,12 @@ void PlayerViewModel::dispatch(PlayerCmd cmd) {
              cmd);
 }
 
-void PlayerViewModel::play_track_id(std::uint64_t track_id) {
-  core()->spawn(start_task(shared_from_this(), track_id, false, ++starts_));
+void PlayerViewModel::play_track_id(std::uint64_t track_id, std::uint64_t start_ms) {
+  core()->spawn(start_task(shared_from_this(), track_id, false, ++starts_, start_ms));
 }
 
 void PlayerViewModel::advance_to_track_id(std::uint64_t track_id) {
-  core()->spawn(start_task(shared_from_this(), track_id, true, ++starts_));
+  core()->spawn(start_task(shared_from_this(), track_id, true, ++starts_, 0));
 }
 
 void PlayerViewModel::prepare_track_id(std::uint64_t track_id, std::uint64_t pos_ms) {
@@ -299,7 +299,7 @@ asio::awaitable<void> PlayerViewModel::prefetch_task(std::shared_ptr<PlayerViewM
 
 asio::awaitable<void> PlayerViewModel::start_task(std::shared_ptr<PlayerViewModel> self,
                                                   std::uint64_t track_id, bool advancing,
-                                                  std::uint64_t seq) {
+                                                  std::uint64_t seq, std::uint64_t start_ms) {
   if (auto ready = self->take_prefetched(track_id)) {
     // Fetched and resolved ahead: straight to the backend.
     if (!self->current_start(seq)) co_return;
@@ -308,7 +308,9 @@ asio::awaitable<void> PlayerViewModel::start_task(std::shared_ptr<PlayerViewMode
     TrackInfo info = info_from_track(ready->track);
     self->apply_event(player_event::trackChanged{info});
     self->apply_event(player_event::duration{info.durationMs});
-    self->backend_->load_and_play(std::move(info), ready->url, handover.end().value_or(0));
+    if (start_ms > 0) self->apply_event(player_event::position{start_ms});
+    // A seek made while it loads wins over where it was asked to start.
+    self->backend_->load_and_play(std::move(info), ready->url, handover.end().value_or(start_ms));
     co_return;
   }
   PlayerState fallback;
@@ -327,12 +329,14 @@ asio::awaitable<void> PlayerViewModel::start_task(std::shared_ptr<PlayerViewMode
     info = info_from_track(track);
     self->apply_event(player_event::trackChanged{info});
     self->apply_event(player_event::duration{info.durationMs});
+    if (start_ms > 0) self->apply_event(player_event::position{start_ms});
     return true;
   };
   auto r = co_await resolve(self, track_id, seq, fetched);
   if (r.ended) co_return;  // a later choice wins, or it was told already
   if (r.url) {
-    self->backend_->load_and_play(std::move(info), std::move(*r.url), handover->end().value_or(0));
+    self->backend_->load_and_play(std::move(info), std::move(*r.url),
+                                  handover->end().value_or(start_ms));
     co_return;
   }
   const Error& error = r.url.error();

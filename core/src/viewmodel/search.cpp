@@ -3,8 +3,47 @@
 namespace tolvena {
 namespace {
 
+constexpr const char* kLog = "tolvena_core::viewmodel::search";
+
 bool blank(const std::string& text) {
   return text.find_first_not_of(" \t\r\n\f\v") == std::string::npos;
+}
+
+std::size_t slot(SearchKind kind) {
+  return static_cast<std::size_t>(kind);
+}
+
+asio::awaitable<Result<SearchViewModel::Found>> find(std::shared_ptr<SoundCloud> sc,
+                                                     SearchKind kind, std::string query) {
+  SearchViewModel::Found found{.kind = kind, .page = {}};
+  switch (kind) {
+    case SearchKind::tracks: {
+      auto page = co_await sc->search_page(std::move(query), std::nullopt);
+      if (!page) co_return std::unexpected(std::move(page.error()));
+      found.page = std::move(*page);
+      break;
+    }
+    case SearchKind::people: {
+      auto page = co_await sc->search_people_page(std::move(query), std::nullopt);
+      if (!page) co_return std::unexpected(std::move(page.error()));
+      found.page = std::move(*page);
+      break;
+    }
+    case SearchKind::playlists: {
+      auto page = co_await sc->search_playlists_page(std::move(query), std::nullopt);
+      if (!page) co_return std::unexpected(std::move(page.error()));
+      found.page = std::move(*page);
+      break;
+    }
+  }
+  co_return found;
+}
+
+std::vector<UserInfo> users_of(SoundCloud::UserPage& page) {
+  return std::move(page.users);
+}
+std::vector<UserPlaylistInfo> playlists_of(SoundCloud::PlaylistPage& page) {
+  return std::move(page.playlists);
 }
 
 }  // namespace
@@ -17,46 +56,102 @@ void SearchViewModel::dispatch(SearchCmd cmd) {
   }
   if (std::holds_alternative<search_cmd::loadMore>(cmd)) {
     // The query of the results, not the one being typed: the path carries it.
-    load_more(
-        "tolvena_core::viewmodel::search", &SearchState::results,
-        [](const std::shared_ptr<SoundCloud>& sc, std::string next) {
-          return sc->search_page({}, std::move(next));
-        },
-        shared_from_this());
+    switch (snapshot().kind) {
+      case SearchKind::tracks:
+        load_more(
+            kLog, &SearchState::results,
+            [](const std::shared_ptr<SoundCloud>& sc, std::string next) {
+              return sc->search_page({}, std::move(next));
+            },
+            shared_from_this());
+        return;
+      case SearchKind::people:
+        load_more_of<UserInfo, SoundCloud::UserPage>(
+            kLog, &SearchState::people, &SearchState::morePeople,
+            [](const std::shared_ptr<SoundCloud>& sc, std::string next) {
+              return sc->search_people_page({}, std::move(next));
+            },
+            users_of, shared_from_this());
+        return;
+      case SearchKind::playlists:
+        load_more_of<UserPlaylistInfo, SoundCloud::PlaylistPage>(
+            kLog, &SearchState::playlists, &SearchState::morePlaylists,
+            [](const std::shared_ptr<SoundCloud>& sc, std::string next) {
+              return sc->search_playlists_page({}, std::move(next));
+            },
+            playlists_of, shared_from_this());
+        return;
+    }
     return;
   }
   if (std::holds_alternative<search_cmd::clear>(cmd)) {
-    // A search in progress still completes and fills the results.
+    // A search in progress still completes and fills its list.
     update([this](SearchState& s) {
+      ++list_generation_;
       s.results = TrackList();
+      s.people = UserList();
+      s.playlists = PlaylistList();
+      s.more = s.morePeople = s.morePlaylists = MorePages{};
       s.error.reset();
-      start_new_list(s);
+      s.submitted.clear();
+      found_ = {};
+    });
+    publish();
+    return;
+  }
+  if (const auto* kind = std::get_if<search_cmd::setKind>(&cmd)) {
+    update([&](SearchState& s) {
+      s.kind = kind->kind;
+      // While a search runs, its end looks at the kind chosen by then.
+      if (!s.loading && !found_[slot(s.kind)] && !blank(s.submitted))
+        start_search(s, s.kind, s.submitted);
     });
     publish();
     return;
   }
   // The query goes out untrimmed; trimming only decides whether there is anything to search.
-  std::optional<std::uint64_t> epoch;
-  auto query = update([&](SearchState& s) -> std::optional<std::string> {
-    if (s.loading || blank(s.query)) return std::nullopt;
-    s.loading = true;
-    s.error.reset();
-    epoch = epoch_;
-    return s.query;
+  const bool started = update([&](SearchState& s) {
+    if (s.loading || blank(s.query)) return false;
+    // Every kind's results belong to the new query from now on.
+    found_ = {};
+    start_search(s, s.kind, s.query);
+    return true;
   });
-  if (!query) return;
-  publish();
-  core()->spawn(fetch_task<SoundCloud::TrackPage>(
-      shared_from_this(), "tolvena_core::viewmodel::search", "search failed",
-      [q = std::move(*query)](const std::shared_ptr<SoundCloud>& sc) {
-        return sc->search_page(q, std::nullopt);
+  if (started) publish();
+}
+
+void SearchViewModel::start_search(SearchState& state, SearchKind kind, std::string query) {
+  state.loading = true;
+  state.error.reset();
+  core()->spawn(fetch_task<Found>(
+      shared_from_this(), kLog, "search failed",
+      [kind, q = query](const std::shared_ptr<SoundCloud>& sc) { return find(sc, kind, q); },
+      [this, query](SearchState& s, Found&& found) {
+        if (s.submitted != query) {
+          // A new query: what was found for the old one goes.
+          ++list_generation_;
+          s.submitted = query;
+          s.results = TrackList();
+          s.people = UserList();
+          s.playlists = PlaylistList();
+          s.more = s.morePeople = s.morePlaylists = MorePages{};
+        }
+        found_[slot(found.kind)] = true;
+        if (auto* tracks = std::get_if<SoundCloud::TrackPage>(&found.page)) {
+          s.results = track_infos(tracks->tracks);
+          s.more = MorePages{.next = std::move(tracks->next_path)};
+        } else if (auto* people = std::get_if<SoundCloud::UserPage>(&found.page)) {
+          s.people = UserList(std::move(people->users));
+          s.morePeople = MorePages{.next = std::move(people->next_path)};
+        } else {
+          auto& playlists = std::get<SoundCloud::PlaylistPage>(found.page);
+          s.playlists = PlaylistList(std::move(playlists.playlists));
+          s.morePlaylists = MorePages{.next = std::move(playlists.next_path)};
+        }
+        // The kind chosen while this one loaded is searched next.
+        if (!found_[slot(s.kind)]) start_search(s, s.kind, s.submitted);
       },
-      [this](SearchState& s, SoundCloud::TrackPage&& page) {
-        start_new_list(s);
-        s.results = track_infos(page.tracks);
-        s.more.next = std::move(page.next_path);
-      },
-      *epoch));
+      epoch_));
 }
 
 }  // namespace tolvena

@@ -127,6 +127,37 @@ tolvena::Result<Playlist> convert_result<Playlist>(std::string_view body) {
   return read_document<Playlist>(body);
 }
 
+template <>
+tolvena::Result<SearchItem> convert_result<SearchItem>(std::string_view body) {
+  boost::json::monotonic_resource resource(json::first_block_size(body));
+  auto doc = json::parse_body(body, &resource);
+  if (!doc) return std::unexpected(syntax_failure(body, doc.error()));
+  Reader r;
+  SearchItem out;
+  if (!read_search_item(r, *doc, out))
+    return std::unexpected(json::read_error(r.take_failure(), body));
+  return out;
+}
+
+tolvena::Result<std::vector<FullUser>> convert_users(std::string_view body) {
+  return read_collection<FullUser>(body, [](Reader& r, const boost::json::value& v, FullUser& out) {
+    return read_value(r, v, out);
+  });
+}
+
+tolvena::Result<std::vector<Playlist>> convert_playlists(std::string_view body) {
+  return read_collection<Playlist>(body, [](Reader& r, const boost::json::value& v, Playlist& out) {
+    return read_value(r, v, out);
+  });
+}
+
+tolvena::Result<std::vector<std::uint64_t>> convert_ids(std::string_view body) {
+  return read_collection<std::uint64_t>(
+      body, [](Reader& r, const boost::json::value& v, std::uint64_t& out) {
+        return json::read_value(r, v, out);
+      });
+}
+
 tolvena::Result<std::vector<StreamItem>> convert_stream_items(std::string_view body) {
   return read_collection<StreamItem>(body, read_stream_item);
 }

@@ -179,6 +179,46 @@ TEST(SearchItemTest, ReadsAWholePage) {
                          "expected u64 at line 1 column "));
 }
 
+TEST(PeoplePagesTest, ReadUsersPlaylistsIdsAndAResolvedItem) {
+  json::object described = samples::me(5);
+  described["description"] = "line one\nhttps://example.com";
+  auto users = convert_users(text(json::object{{"collection", {described, samples::me(6)}}}));
+  ASSERT_TRUE(users.has_value()) << users.error().chain();
+  ASSERT_EQ(users->size(), 2u);
+  EXPECT_EQ((*users)[0].description, "line one\nhttps://example.com");
+
+  json::object secret = samples::compact_playlist(8);
+  secret["secret_token"] = "s-abc";
+  secret["artwork_url"] = "https://i1.sndcdn.com/artworks-8-large.jpg";
+  auto playlists = convert_playlists(text(json::object{{"collection", {secret}}}));
+  ASSERT_TRUE(playlists.has_value()) << playlists.error().chain();
+  EXPECT_EQ((*playlists)[0].secret_token, "s-abc");
+  EXPECT_EQ((*playlists)[0].artwork_url, "https://i1.sndcdn.com/artworks-8-large.jpg");
+  EXPECT_EQ((*playlists)[0].is_album, false);
+
+  auto ids = convert_ids(R"({"collection":[3,1,2],"next_href":null})");
+  ASSERT_TRUE(ids.has_value()) << ids.error().chain();
+  EXPECT_EQ(*ids, (std::vector<std::uint64_t>{3, 1, 2}));
+  auto bad_ids = convert_ids(R"({"collection":[3,"x"]})");
+  ASSERT_FALSE(bad_ids.has_value());
+  EXPECT_THAT(bad_ids.error().chain(), StartsWith("json parse error at `collection[1]`"));
+  EXPECT_EQ(convert_ids(R"({"ids":[]})").error().chain(),
+            "custom error: No `collection` field in the JSON");
+
+  // "/resolve" answers the item itself, told apart by its kind.
+  const std::pair<json::value, std::size_t> resolved[] = {
+      {samples::track(1), 1}, {samples::me(2), 0}, {samples::playlist(3, 1, 1), 2}};
+  for (const auto& [item, kind] : resolved) {
+    auto read = convert_result<SearchItem>(text(item));
+    ASSERT_TRUE(read.has_value()) << read.error().chain();
+    EXPECT_EQ(read->index(), kind);
+  }
+  EXPECT_EQ(convert_result<SearchItem>(R"({"kind":"station"})").error().chain(),
+            "custom error: Unknown type: station");
+  EXPECT_THAT(convert_result<SearchItem>(R"({"kind":)").error().chain(),
+              StartsWith("json parse error"));
+}
+
 TEST(LikeItemTest, TellsTrackAndPlaylistLikesApart) {
   auto track = read_like_item(samples::track_like(11));
   ASSERT_TRUE(track.has_value()) << track.error().chain();

@@ -257,6 +257,13 @@ TEST(UserReaderTest, ReadsTheSignedInUser) {
   EXPECT_EQ(me->reposts_count, std::nullopt);
   EXPECT_EQ(me->likes_count, 845);
   EXPECT_EQ(me->playlist_likes_count, 19);
+  // What a person's page shows; null or absent reads as nothing.
+  EXPECT_EQ(me->full_name, "Mira Okafor");
+  EXPECT_EQ(me->city, "Lagos");
+  EXPECT_EQ(me->country_code, std::nullopt);
+  EXPECT_EQ(me->followers_count, 1200 + 900001 % 977);
+  EXPECT_EQ(me->verified, false);
+  EXPECT_EQ(me->description, std::nullopt);
 
   json::object broken = samples::me(900001);
   broken["creator_subscriptions"] = "free";

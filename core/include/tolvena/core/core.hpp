@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,10 @@ class PlayerViewModel;
 class UpdateViewModel;
 class PlayerBackend;
 class PlaybackSession;
+class PersonViewModel;
+class FollowingViewModel;
+class LinkViewModel;
+class HistoryViewModel;
 
 class Core : public std::enable_shared_from_this<Core> {
  public:
@@ -70,6 +75,8 @@ class Core : public std::enable_shared_from_this<Core> {
   const trackwire::Hosts& hosts() const { return hosts_; }
   // state.json and settings.json in the config folder.
   const persistence::Store& config_files() const { return config_files_; }
+  // history.json in the data folder.
+  const persistence::Store& data_files() const { return data_files_; }
   // Used on the keychain's thread only.
   const auth::CredentialStore& credential_store() const { return credential_store_; }
   // The release manifest to check for updates.
@@ -104,6 +111,12 @@ class Core : public std::enable_shared_from_this<Core> {
   std::shared_ptr<PlaylistViewModel> playlist_view_model(PlaylistKey key);
   std::shared_ptr<PlayerViewModel> player_view_model(std::shared_ptr<PlayerBackend> backend);
   std::shared_ptr<UpdateViewModel> update_view_model();
+  std::shared_ptr<PersonViewModel> person_view_model(std::uint64_t user_id);
+  std::shared_ptr<FollowingViewModel> following_view_model();
+  std::shared_ptr<LinkViewModel> link_view_model();
+  // Not a new one while one lives: the history the playback session records
+  // into and the shell shows; a new one reads the kept file.
+  std::shared_ptr<HistoryViewModel> history_view_model();
 
   // What plays: the queue and the player on `backend` together; it keeps
   // the queue across restarts (see `PlaybackSession::restore`). Reads the
@@ -135,6 +148,11 @@ class Core : public std::enable_shared_from_this<Core> {
   trackwire::Hosts hosts_;
   std::chrono::milliseconds request_delay_;
   persistence::Store config_files_;
+  persistence::Store data_files_;
+  std::mutex history_mutex_;
+  // Weak: the history holds the core, and lives while someone shows or
+  // records into it. Guarded by history_mutex_.
+  std::weak_ptr<HistoryViewModel> history_;
   auth::CredentialStore credential_store_;
   std::string update_url_;
   std::optional<std::filesystem::path> cache_dir_;

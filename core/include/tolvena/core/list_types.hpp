@@ -21,9 +21,11 @@ struct system {
   std::string urn;
   friend auto operator<=>(const system&, const system&) = default;
 };
-// A user playlist, identified by its numeric id.
+// A user playlist, identified by its numeric id; a private one is read
+// with the secret token its link carries.
 struct user {
   std::uint64_t id = 0;
+  std::optional<std::string> secret;
   friend auto operator<=>(const user&, const user&) = default;
 };
 }  // namespace playlist_key
@@ -36,6 +38,8 @@ struct UserPlaylistInfo {
   std::optional<std::string> artworkUrl;
   std::uint32_t trackCount = 0;
   std::optional<std::string> permalinkUrl;
+  std::string artist;                      // the owner's name; empty in the library
+  std::optional<std::string> secretToken;  // a private playlist's
   friend bool operator==(const UserPlaylistInfo&, const UserPlaylistInfo&) = default;
 };
 
@@ -47,5 +51,28 @@ struct SystemPlaylistInfo {
   std::uint32_t trackCount = 0;
   friend bool operator==(const SystemPlaylistInfo&, const SystemPlaylistInfo&) = default;
 };
+
+// Playlists as a person's page and the search list them.
+using PlaylistList = Shared<std::vector<UserPlaylistInfo>>;
+
+// A person as their page and the lists of people show them.
+struct UserInfo {
+  std::uint64_t id = 0;
+  std::string username;
+  std::string fullName;  // may be empty
+  std::optional<std::string> avatarUrl;
+  std::string permalinkUrl;
+  bool verified = false;
+  std::uint64_t followersCount = 0;
+  std::uint64_t followingsCount = 0;
+  std::uint32_t trackCount = 0;
+  std::uint32_t playlistCount = 0;
+  std::string description;  // plain text with new lines; may hold addresses
+  std::string city;
+  std::string countryCode;
+  friend bool operator==(const UserInfo&, const UserInfo&) = default;
+};
+
+using UserList = Shared<std::vector<UserInfo>>;
 
 }  // namespace tolvena

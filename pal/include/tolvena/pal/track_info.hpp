@@ -24,6 +24,8 @@ struct TrackInfo {
   // `durationMs` is the excerpt's length and `fullDurationMs` the whole track's.
   bool preview = false;
   std::uint64_t fullDurationMs = 0;
+  // The uploader's user id, for their page; 0 when not known.
+  std::uint64_t artistId = 0;
 
   // Whether the player can play it at all; the queue skips what it cannot.
   bool playable() const { return !drmProtected && !blocked; }

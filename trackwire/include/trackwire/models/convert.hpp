@@ -34,6 +34,9 @@ template <>
 tolvena::Result<User> convert_result<User>(std::string_view body);
 template <>
 tolvena::Result<Playlist> convert_result<Playlist>(std::string_view body);
+// What "/resolve" answers: a track, user or playlist, by its "kind".
+template <>
+tolvena::Result<SearchItem> convert_result<SearchItem>(std::string_view body);
 
 // Reads a "/stream" page, {"collection": [...]}. All or nothing: the first
 // element that does not read fails the page.
@@ -41,6 +44,13 @@ tolvena::Result<std::vector<StreamItem>> convert_stream_items(std::string_view b
 
 // Reads a whole search page the same way as `convert_stream_items`.
 tolvena::Result<std::vector<SearchItem>> convert_search_items(std::string_view body);
+
+// Pages of people ("/me/followings", "/search/users"), of playlists (a
+// person's, "/search/playlists_without_albums") and of ids
+// ("/me/followings/ids"), all or nothing as `convert_stream_items`.
+tolvena::Result<std::vector<FullUser>> convert_users(std::string_view body);
+tolvena::Result<std::vector<Playlist>> convert_playlists(std::string_view body);
+tolvena::Result<std::vector<std::uint64_t>> convert_ids(std::string_view body);
 
 // Reads one element of a likes page: a track like when it has a "track"
 // member, otherwise a playlist like when it has a "playlist" member.

@@ -13,6 +13,7 @@
 #include "tolvena/core/list_types.hpp"
 #include "tolvena/pal/track_info.hpp"
 #include "trackwire/models/items.hpp"
+#include "trackwire/models/playlist.hpp"
 #include "trackwire/models/track.hpp"
 #include "trackwire/models/transcoding.hpp"
 #include "trackwire/models/user.hpp"
@@ -31,7 +32,8 @@ struct Track {
   // The whole track's length; a preview's `duration_ms` is only the excerpt's.
   std::uint64_t full_duration_ms = 0;
   std::string policy;  // the service's word on it where the listener is: "ALLOW", "BLOCK", ...
-  std::string waveform_url;  // may name the older PNG image, or be empty
+  std::string waveform_url;     // may name the older PNG image, or be empty
+  std::uint64_t artist_id = 0;  // the uploader's user id
 
   // A wire track's own members, with the artist given.
   static Track from_base(const trackwire::TrackBase& base, std::string artist);
@@ -116,6 +118,11 @@ TrackInfo info_from_track(Track&& track);
 // Playlist summaries for the library. A track count beyond the 32-bit range
 // shows as the largest 32-bit count rather than wrapping around.
 UserPlaylistInfo info_from_playlist(const UserPlaylist& playlist);
+// A playlist of a person's page, a search or a link, with its owner's name.
+UserPlaylistInfo info_from_playlist(const trackwire::Playlist& playlist);
+// A person; counts the reduced shape lacks read as 0, a negative one as 0.
+UserInfo info_from_user(const trackwire::User& user);
+UserInfo info_from_user(const trackwire::FullUser& user);
 SystemPlaylistInfo info_from_playlist(const SystemPlaylist& playlist);
 
 }  // namespace tolvena

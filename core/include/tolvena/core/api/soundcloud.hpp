@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "tolvena/core/api/service_types.hpp"
@@ -83,7 +84,9 @@ class SoundCloud {
   asio::awaitable<Result<std::vector<std::uint64_t>>> reposted_track_ids();
   asio::awaitable<Result<Library>> library();
   // A playlist's tracks in the playlist's own order.
-  asio::awaitable<Result<std::vector<Track>>> user_playlist_tracks(std::uint64_t playlist_id);
+  // `secret`: the token a private playlist's link carries.
+  asio::awaitable<Result<std::vector<Track>>> user_playlist_tracks(
+      std::uint64_t playlist_id, std::optional<std::string> secret = std::nullopt);
   asio::awaitable<Result<std::vector<Track>>> system_playlist_tracks(std::string urn);
   // Tracks by id in chunks of 50, one request after another.
   asio::awaitable<Result<std::vector<trackwire::RawTrack>>> fetch_tracks_chunked(
@@ -107,6 +110,40 @@ class SoundCloud {
   asio::awaitable<Result<TrackPage>> search_page(std::string query,
                                                  std::optional<std::string> next_path);
 
+  // --- People and links. Each list's first page, or the page at `next_path`.
+
+  struct UserPage {
+    std::vector<UserInfo> users;
+    std::optional<std::string> next_path;
+  };
+  struct PlaylistPage {
+    std::vector<UserPlaylistInfo> playlists;
+    std::optional<std::string> next_path;
+  };
+  // A person's profile; a 404 becomes "get_user: invalid id".
+  asio::awaitable<Result<UserInfo>> get_user(std::uint64_t id);
+  // Their tracks, newest first.
+  asio::awaitable<Result<TrackPage>> user_tracks_page(std::uint64_t id,
+                                                      std::optional<std::string> next_path);
+  // Their playlists, albums left out.
+  asio::awaitable<Result<PlaylistPage>> user_playlists_page(std::uint64_t id,
+                                                            std::optional<std::string> next_path);
+  // The tracks they reposted; reposted playlists are left out.
+  asio::awaitable<Result<TrackPage>> user_reposts_page(std::uint64_t id,
+                                                       std::optional<std::string> next_path);
+  // The people the signed-in person follows, the latest first.
+  asio::awaitable<Result<UserPage>> followings_page(std::optional<std::string> next_path);
+  // The ids of everyone the signed-in person follows (at most 50 pages).
+  asio::awaitable<Result<std::vector<std::uint64_t>>> following_ids();
+  asio::awaitable<Result<UserPage>> search_people_page(std::string query,
+                                                       std::optional<std::string> next_path);
+  asio::awaitable<Result<PlaylistPage>> search_playlists_page(std::string query,
+                                                              std::optional<std::string> next_path);
+  // What a page of the service's web site shows, by its address ("/resolve");
+  // a 404 becomes "resolve: nothing at this address" with the status kept.
+  using Resolved = std::variant<Track, UserInfo, UserPlaylistInfo>;
+  asio::awaitable<Result<Resolved>> resolve(std::string url);
+
   // --- The web player's own calls, through the browser session.
 
   // A playable stream URL: progressive transcodings first, then HLS; tracks
@@ -118,6 +155,8 @@ class SoundCloud {
   enum class WriteKind { like, repost };
   // Likes or reposts (desired true) or undoes it (false).
   asio::awaitable<Result<void>> write_toggle(WriteKind kind, bool desired, std::uint64_t track_id);
+  // Follows a person (desired true) or stops following them.
+  asio::awaitable<Result<void>> write_following(std::uint64_t user_id, bool desired);
 
   // A copy of the current browser session.
   asio::awaitable<std::shared_ptr<trackwire::http::BrowserSession>> http();
@@ -147,11 +186,16 @@ class SoundCloud {
   // The id that replaces `stale`: the one another call already found, or a
   // fresh discovery's. Equal to `stale` when the service still names it.
   asio::awaitable<Result<std::string>> replacement_client_id(std::string stale);
+  // A PUT (`desired`) or DELETE of `path` on the API host, as the web player
+  // sends its writes; a refusal names `what` and keeps the status. The
+  // service's answer goes to the log only.
+  asio::awaitable<Result<void>> write(std::string path, bool desired, std::string what);
   // Runs a discovery with the slot's write lock held.
   asio::awaitable<Result<std::string>> discover_locked();
   // Where a playlist is read and how its failures are worded.
   struct PlaylistSource {
     std::string path;
+    trackwire::StringMap query;
     std::string read_failure;
     std::string parse_failure;
     std::string tracks_failure;

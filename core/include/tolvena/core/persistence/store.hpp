@@ -1,5 +1,6 @@
 #pragma once
-// Reading and writing `state.json` and `settings.json` in the config folder.
+// Reading and writing `state.json` and `settings.json` in the config folder,
+// and `history.json` in the data folder.
 // Nothing here reports an error to the caller: problems are logged at debug
 // level under `tolvena_core::persistence` and give "nothing saved", defaults or
 // a skipped save. A save replaces the file atomically and durably: after a
@@ -9,11 +10,13 @@
 #include <functional>
 #include <optional>
 
+#include "tolvena/core/persistence/history.hpp"
 #include "tolvena/core/persistence/state_and_settings.hpp"
 
 namespace tolvena::persistence {
 
-// The files of one folder, the config folder (`Environment::config_dir`).
+// The files of one folder: the config folder (`Environment::config_dir`) for
+// the state and settings, the data folder for the history.
 // A copy refers to the same files.
 class Store {
  public:
@@ -32,6 +35,10 @@ class Store {
   // other change in between: the volume, the autoplay switch and a dismissed
   // update are written from different threads, and none may undo another.
   void update_settings(const std::function<void(Settings&)>& change) const;
+
+  // The tracks played lately; empty when none were kept or the file is unreadable.
+  History load_history() const;
+  void save_history(const History& history) const;
 
   const std::optional<std::filesystem::path>& dir() const { return dir_; }
 

@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "tolvena/core/playback/play_queue.hpp"
+#include "tolvena/core/playback/play_tally.hpp"
 #include "tolvena/core/playback/track_moments.hpp"
 #include "tolvena/core/view_model.hpp"
 #include "tolvena/core/viewmodel/player.hpp"
@@ -23,6 +24,7 @@
 namespace tolvena {
 
 class MomentsLoader;
+class HistoryViewModel;
 
 struct PlaybackState {
   QueueView queue;
@@ -46,6 +48,7 @@ namespace playback_cmd {
 struct playTracks {
   TrackList tracks;
   std::uint64_t trackId = 0;
+  std::uint64_t startMs = 0;  // where in that track to start (a link's "#t=")
 };
 // A row of the queue plays.
 struct playEntry {
@@ -133,6 +136,7 @@ class PlaybackSession : public ViewModelBase<PlaybackState>,
   struct Start {
     std::uint64_t track_id = 0;
     bool by_person = true;
+    std::uint64_t start_ms = 0;
   };
   void start(const std::optional<Start>& start);
   void advance(bool at_end);
@@ -148,6 +152,9 @@ class PlaybackSession : public ViewModelBase<PlaybackState>,
 
   std::shared_ptr<PlayerViewModel> player_;
   std::shared_ptr<MomentsLoader> moments_;  // set once, in `create`
+  // Where each track heard goes; set once, in `create`.
+  std::shared_ptr<HistoryViewModel> history_;
+  PlayTally tally_;  // guarded by mutex_
 
   mutable std::mutex mutex_;  // guards everything below; taken before the state lock
   PlayQueue queue_;

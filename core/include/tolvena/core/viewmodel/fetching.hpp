@@ -164,8 +164,10 @@ class FetchingViewModel : public ViewModelBase<State> {
   }
 
   // Fetches the page at a path, for `load_more`.
-  using PageFetch = std::function<asio::awaitable<Result<SoundCloud::TrackPage>>(
+  template <class Page>
+  using PageFetchOf = std::function<asio::awaitable<Result<Page>>(
       const std::shared_ptr<SoundCloud>&, std::string next)>;
+  using PageFetch = PageFetchOf<SoundCloud::TrackPage>;
 
   // The next page of a growing list (`State` then has `MorePages more` and
   // `list` names its track list): appended when it arrives, unless the list
@@ -174,18 +176,32 @@ class FetchingViewModel : public ViewModelBase<State> {
   // can be asked for again.
   void load_more(std::string log_target, TrackList State::*list, PageFetch fetch,
                  std::shared_ptr<FetchingViewModel> self) {
+    load_more_of<TrackInfo, SoundCloud::TrackPage>(
+        std::move(log_target), list, &State::more, std::move(fetch),
+        [](SoundCloud::TrackPage& page) { return *track_infos(page.tracks); }, std::move(self));
+  }
+
+  // The same for any list of `Info` that grows by `Page`s (each with a
+  // `next_path`), with its own `more`; `items` takes a page's entries.
+  template <class Info, class Page>
+  void load_more_of(std::string log_target, Shared<std::vector<Info>> State::*list,
+                    MorePages State::*more, PageFetchOf<Page> fetch,
+                    std::function<std::vector<Info>(Page&)> items,
+                    std::shared_ptr<FetchingViewModel> self) {
     std::uint64_t generation = 0;
     auto next = this->update([&](State& s) -> std::optional<std::string> {
-      if (s.loading || s.more.loading || !s.more.next) return std::nullopt;
-      s.more.loading = true;
-      s.more.error.reset();
+      MorePages& m = s.*more;
+      if (s.loading || m.loading || !m.next) return std::nullopt;
+      m.loading = true;
+      m.error.reset();
       generation = list_generation_;
-      return s.more.next;
+      return m.next;
     });
     if (!next) return;
     this->publish();
-    this->core()->spawn(more_task(std::move(self), std::move(log_target), list, std::move(fetch),
-                                  std::move(*next), generation));
+    this->core()->spawn(more_task<Info, Page>(std::move(self), std::move(log_target), list, more,
+                                              std::move(fetch), std::move(items), std::move(*next),
+                                              generation));
   }
 
   // A fresh first page: later pages of the list before it are dropped on
@@ -201,33 +217,38 @@ class FetchingViewModel : public ViewModelBase<State> {
   std::uint64_t list_generation_ = 0;
 
  private:
+  template <class Info, class Page>
   static asio::awaitable<void> more_task(std::shared_ptr<FetchingViewModel> self,
-                                         std::string log_target, TrackList State::*list,
-                                         PageFetch fetch, std::string next,
-                                         std::uint64_t generation) {
+                                         std::string log_target,
+                                         Shared<std::vector<Info>> State::*list,
+                                         MorePages State::*more, PageFetchOf<Page> fetch,
+                                         std::function<std::vector<Info>(Page&)> items,
+                                         std::string next, std::uint64_t generation) {
     auto api = co_await self->core()->api();
     // Not a conditional expression: GCC 12 destroys the temporaries of a
     // co_await inside one twice.
-    Result<SoundCloud::TrackPage> page;
+    Result<Page> page;
     if (!api) {
       page = std::unexpected(std::move(api.error()));
     } else {
       page = co_await fetch(*api, std::move(next));
     }
     if (!page) log::get(log_target)->warn("next page failed: {}", page.error().chain());
-    TrackList added = page ? track_infos(page->tracks) : TrackList();
+    std::vector<Info> added = page ? items(*page) : std::vector<Info>();
     const bool current = self->update([&](State& s) {
       if (self->list_generation_ != generation) return false;  // a new list since
-      s.more.loading = false;
+      MorePages& m = s.*more;
+      m.loading = false;
       if (!page) {
-        s.more.error = error_sentence(page.error());
+        m.error = error_sentence(page.error());
         return true;
       }
-      const TrackList& shown = s.*list;
-      std::vector<TrackInfo> joined(shown.begin(), shown.end());
-      joined.insert(joined.end(), added.begin(), added.end());
-      s.*list = TrackList(std::move(joined));
-      s.more.next = std::move(page->next_path);
+      const auto& shown = *(s.*list);
+      std::vector<Info> joined(shown.begin(), shown.end());
+      joined.insert(joined.end(), std::make_move_iterator(added.begin()),
+                    std::make_move_iterator(added.end()));
+      s.*list = Shared<std::vector<Info>>(std::move(joined));
+      m.next = std::move(page->next_path);
       return true;
     });
     if (current) self->publish();

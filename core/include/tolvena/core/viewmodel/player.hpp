@@ -61,8 +61,9 @@ class PlayerViewModel : public ViewModelBase<PlayerState>,
                                                  std::shared_ptr<PlayerBackend> backend);
 
   void dispatch(PlayerCmd cmd);
-  // A track the user chose; its failures leave `failedWhileAdvancing` false.
-  void play_track_id(std::uint64_t track_id);
+  // A track the user chose, from `start_ms` into it (a link's "#t=");
+  // its failures leave `failedWhileAdvancing` false.
+  void play_track_id(std::uint64_t track_id, std::uint64_t start_ms = 0);
   // The same when the queue advances by itself; failures set `failedWhileAdvancing`.
   void advance_to_track_id(std::uint64_t track_id);
   // Loads a track paused at a position (the previous run's track at start-up).
@@ -102,8 +103,8 @@ class PlayerViewModel : public ViewModelBase<PlayerState>,
 
  private:
   static asio::awaitable<void> start_task(std::shared_ptr<PlayerViewModel> self,
-                                          std::uint64_t track_id, bool advancing,
-                                          std::uint64_t seq);
+                                          std::uint64_t track_id, bool advancing, std::uint64_t seq,
+                                          std::uint64_t start_ms);
   static asio::awaitable<void> prepare_task(std::shared_ptr<PlayerViewModel> self,
                                             std::uint64_t track_id, std::uint64_t pos_ms,
                                             std::uint64_t seq);
