@@ -35,12 +35,96 @@ std::optional<json::value> body_of(const httplib::Request& req, httplib::Respons
   return v;
 }
 
-// Track ids of each kind the catalogue offers, so tests need not search for them.
-json::object examples(const Catalogue& c, const Collections& collections) {
+// Links to pages and the ids of people, private items and sets the tests
+// and the demo start from.
+void people_examples(json::object& out, const Catalogue& c, const Collections& collections,
+                     const Origins& origins) {
+  const Wire wire(c, origins);
+  const User* many = nullptr;
+  const User* without = nullptr;
+  const User* not_followed = nullptr;
+  for (const auto& u : c.users) {
+    if (&u == &c.me_user()) continue;
+    const auto tracks = c.works_of(u).tracks.size();
+    if (many == nullptr || tracks > c.works_of(*many).tracks.size()) many = &u;
+    if (without == nullptr && tracks == 0) without = &u;
+    if (not_followed == nullptr && tracks > 0 && !collections.follows(u.id)) not_followed = &u;
+  }
+  const auto followed = collections.followings(0, 1, std::nullopt).user_ids;
+  const Track* secret_track = nullptr;
+  for (const auto& t : c.tracks) {
+    if (secret_track == nullptr && t.is_private()) secret_track = &t;
+  }
+  const Playlist* secret_playlist = nullptr;
+  const Playlist* playlist = nullptr;
+  const Track* in_playlist = nullptr;
+  for (const auto& p : c.playlists) {
+    if (secret_playlist == nullptr && p.is_private()) secret_playlist = &p;
+    if (playlist != nullptr || p.is_private() || p.user == c.me || p.track_ids.size() >= 100) {
+      continue;
+    }
+    for (const auto id : p.track_ids) {
+      const Track* t = c.track_by_id(id);
+      if (t != nullptr && !t->is_private()) {
+        playlist = &p;
+        in_playlist = t;
+        break;
+      }
+    }
+  }
+  // A public track long enough for "#t=1:23" to fall inside it, that plays whole.
+  const Track* long_track = nullptr;
+  for (const auto& t : c.tracks) {
+    if (!t.is_private() && t.full_duration_ms >= 90'000 && t.duration_ms == t.full_duration_ms &&
+        t.policy != "BLOCK") {
+      long_track = &t;
+      break;
+    }
+  }
+  auto id_or_null = [](const auto* item) {
+    return item != nullptr ? json::value(item->id) : json::value(nullptr);
+  };
+  auto url_or_null = [&](const auto* item, const std::string& suffix = "") {
+    return item != nullptr ? json::value(wire.permalink_url(*item) + suffix) : json::value(nullptr);
+  };
+  out["followed_user"] = followed.empty() ? json::value(nullptr) : json::value(followed.front());
+  out["not_followed_user"] = id_or_null(not_followed);
+  out["user_with_many_tracks"] = id_or_null(many);
+  out["user_without_tracks"] = id_or_null(without);
+  out["secret_track"] = id_or_null(secret_track);
+  out["secret_playlist"] = id_or_null(secret_playlist);
+
+  json::object links;
+  links["user"] = url_or_null(many);
+  links["track"] = url_or_null(long_track);
+  links["playlist"] = url_or_null(playlist);
+  links["track_in_playlist"] =
+      playlist != nullptr ? url_or_null(in_playlist, "?in=" + c.users[playlist->user].permalink +
+                                                         "/sets/" + playlist->permalink)
+                          : json::value(nullptr);
+  links["track_at_time"] = url_or_null(long_track, "#t=1:23");
+  links["secret_track"] = url_or_null(secret_track);
+  links["secret_playlist"] = url_or_null(secret_playlist);
+  // Well-formed, on a real user, naming no track of theirs.
+  if (many != nullptr) {
+    std::string name = "no-such-track";
+    for (int n = 2; c.track_by_permalink(*many, name) != nullptr; ++n) {
+      name = fmt::format("no-such-track-{}", n);
+    }
+    links["unknown"] = wire.permalink_url(*many) + "/" + name;
+  } else {
+    links["unknown"] = origins.web + "/no-such-user-anywhere";
+  }
+  out["links"] = std::move(links);
+}
+
+// Track ids of each kind the catalogue offers, so tests need not search for
+// them; private tracks are never among them.
+json::object examples(const Catalogue& c, const Collections& collections, const Origins& origins) {
   json::object out;
   auto first = [&](const char* name, auto pred) {
     for (const auto& t : c.tracks) {
-      if (pred(t)) {
+      if (!t.is_private() && pred(t)) {
         out[name] = t.id;
         return;
       }
@@ -100,7 +184,7 @@ json::object examples(const Catalogue& c, const Collections& collections) {
   first("many_comments", [](const Track& t) { return t.comment_count == kManyComments; });
   const Playlist* other = nullptr;
   for (const auto& p : c.playlists) {
-    if (p.user != c.me && p.track_ids.size() < 100) {
+    if (p.user != c.me && !p.is_private() && p.track_ids.size() < 100) {
       other = &p;
       break;
     }
@@ -110,6 +194,7 @@ json::object examples(const Catalogue& c, const Collections& collections) {
   out["own_playlist"] = c.playlists.empty() ? json::value(nullptr) : json::value(c.playlists[0].id);
   out["system_playlist"] = c.system_playlists.front().urn;
   out["empty_system_playlist"] = c.system_playlists.back().urn;
+  people_examples(out, c, collections, origins);
   return out;
 }
 
@@ -125,8 +210,9 @@ json::object catalogue_json(State& state) {
           {"likes", g.collections->visible_count(CollectionKind::likes)},
           {"reposts", g.collections->visible_count(CollectionKind::reposts)},
           {"stream", c.stream.size()},
+          {"followings", g.collections->followings(0, SIZE_MAX, std::nullopt).user_ids.size()},
           {"hidden_per_mille", c.size.hidden_per_mille},
-          {"examples", examples(c, *g.collections)}};
+          {"examples", examples(c, *g.collections, state.origins)}};
 }
 
 json::object release_json(const Release& r) {
@@ -327,7 +413,7 @@ void register_admin(httplib::Server& server, State& state) {
     Wire wire(*g.catalogue, state.origins);
     json::array out;
     for (const auto& t : g.catalogue->tracks) {
-      if (kind && t.waveform != *kind) continue;
+      if (t.is_private() || (kind && t.waveform != *kind)) continue;
       const bool many = t.comment_count >= kManyComments;
       if ((comments == "none" && t.comment_count != 0) ||
           (comments == "some" && (t.comment_count == 0 || many)) || (comments == "many" && !many)) {
@@ -355,6 +441,39 @@ void register_admin(httplib::Server& server, State& state) {
                for (auto id : p->track_ids) ids.push_back(id);
                set_json(res, json::object{{"id", p->id}, {"track_ids", std::move(ids)}});
              });
+  // What a user's page lists, public items in the API's order, to check it without the API.
+  server.Get(R"(/catalogue/users/(\d+))", [&state](const httplib::Request& req,
+                                                   httplib::Response& res) {
+    const auto g = state.generation();
+    const auto& c = *g.catalogue;
+    const auto id = parse_u64(req.matches[1].str());
+    const User* u = id && *id <= static_cast<std::uint64_t>(INT64_MAX)
+                        ? c.user_by_id(static_cast<std::int64_t>(*id))
+                        : nullptr;
+    if (u == nullptr) {
+      return set_json(res, json::object{{"error", "no such user"}}, 404);
+    }
+    const auto& works = c.works_of(*u);
+    json::array tracks, playlists, albums;
+    for (auto i : works.tracks) tracks.push_back(c.tracks[i].id);
+    for (auto i : works.playlists) playlists.push_back(c.playlists[i].id);
+    for (auto i : works.albums) albums.push_back(c.playlists[i].id);
+    const auto reposts = u == &c.me_user() ? g.collections->visible_count(CollectionKind::reposts)
+                                           : user_reposts(c, *u).size();
+    set_json(res, json::object{{"id", u->id},
+                               {"track_ids", std::move(tracks)},
+                               {"playlist_ids", std::move(playlists)},
+                               {"album_ids", std::move(albums)},
+                               {"repost_count", reposts}});
+  });
+  server.Get("/catalogue/followings", [&state](const httplib::Request&, httplib::Response& res) {
+    json::array ids;
+    for (const auto id :
+         state.generation().collections->followings(0, SIZE_MAX, std::nullopt).user_ids) {
+      ids.push_back(id);
+    }
+    set_json(res, json::object{{"ids", std::move(ids)}});
+  });
   with_body(
       server, "POST", "/catalogue",
       [&state, logger](const httplib::Request& req, httplib::Response& res) {

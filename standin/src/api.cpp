@@ -1,12 +1,14 @@
 // The API origin: the signed-in user, stream, likes, reposts, library,
 // playlists, tracks and their comments, search, stream URL resolution and the
-// like and repost writes, each refused without a known client id or a valid token.
+// like and repost writes, each refused without a known client id or a valid
+// token. Users' pages, following and links are in api_people.cpp.
 
 #include <fmt/format.h>
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 
+#include "api_common.hpp"
 #include "state.hpp"
 #include "tolvena/ascii.hpp"
 #include "tolvena/standin/clips.hpp"
@@ -18,93 +20,12 @@ namespace tolvena::standin {
 namespace json = boost::json;
 namespace {
 
-constexpr std::size_t kMaxLimit = 200;
 constexpr std::size_t kMaxIds = 50;
 
-// Checks the client id and, when asked, the token; answers 401 itself on failure.
-bool authorize(State& state, const httplib::Request& req, httplib::Response& res,
-               bool require_token) {
-  switch (state.credentials.check_client_id(req.get_param_value("client_id"))) {
-    case ClientIdCheck::valid:
-      break;
-    case ClientIdCheck::missing:
-      set_json_error(res, 401, "client_id is required");
-      return false;
-    case ClientIdCheck::retired:
-      set_json_error(res, 401, "client_id is no longer valid");
-      return false;
-    case ClientIdCheck::unknown:
-      set_json_error(res, 401, "unknown client_id");
-      return false;
-  }
-  const auto header = req.get_header_value("Authorization");
-  if (header.empty() && !require_token) return true;
-  switch (state.credentials.check_authorization(header, now_s())) {
-    case TokenCheck::valid:
-      return true;
-    case TokenCheck::missing:
-      set_json_error(res, 401, "authentication required");
-      break;
-    case TokenCheck::malformed:
-      set_json_error(res, 401, "Authorization must be \"OAuth <token>\"");
-      break;
-    case TokenCheck::unknown:
-      set_json_error(res, 401, "invalid oauth token");
-      break;
-    case TokenCheck::expired:
-      set_json_error(res, 401, "oauth token expired");
-      break;
-  }
-  return false;
-}
-
-// "limit": absent gives the default; above the maximum it is capped, as the service does.
-std::optional<std::size_t> limit_of(const httplib::Request& req, httplib::Response& res,
-                                    std::size_t fallback) {
-  if (!req.has_param("limit")) return fallback;
-  const auto text = req.get_param_value("limit");
-  const auto n = parse_u64(text);
-  if (!n || *n == 0) {
-    set_json_error(res, 400, fmt::format("invalid limit \"{}\"", text));
-    return std::nullopt;
-  }
-  return std::min<std::size_t>(*n, kMaxLimit);
-}
-
-std::optional<std::size_t> numeric_offset(const httplib::Request& req, httplib::Response& res) {
-  if (!req.has_param("offset")) return 0;
-  const auto text = req.get_param_value("offset");
-  const auto n = parse_u64(text);
-  if (!n) {
-    set_json_error(res, 400, fmt::format("invalid offset \"{}\"", text));
-    return std::nullopt;
-  }
-  return static_cast<std::size_t>(*n);
-}
-
-// Authorises a request paged by a numeric offset and reads its limit and offset;
-// answers the refusal itself when one of them is wrong.
-std::optional<std::pair<std::size_t, std::size_t>> numeric_window(State& state,
-                                                                  const httplib::Request& req,
-                                                                  httplib::Response& res) {
-  if (!authorize(state, req, res, true)) return std::nullopt;
-  const auto limit = limit_of(req, res, 10);
-  if (!limit) return std::nullopt;
-  const auto offset = numeric_offset(req, res);
-  if (!offset) return std::nullopt;
-  return std::pair{*limit, *offset};
-}
-
-std::optional<std::int64_t> id_of(const std::string& text) {
-  const auto n = parse_u64(text);
-  if (!n || *n > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
-  return static_cast<std::int64_t>(*n);
-}
-
-json::value page_body(json::array collection, const std::optional<std::string>& next_href) {
-  return json::object{{"collection", std::move(collection)},
-                      {"next_href", next_href ? json::value(*next_href) : json::value(nullptr)},
-                      {"query_urn", nullptr}};
+// A private track or playlist is read only with its `secret_token`; a public one with or without.
+template <class Item>
+bool secret_ok(const httplib::Request& req, const Item& item) {
+  return !item.is_private() || req.get_param_value("secret_token") == item.secret_token;
 }
 
 // Likes and reposts share their paging; only the items differ.
@@ -128,12 +49,16 @@ void collection_route(State& state, const httplib::Request& req, httplib::Respon
       return;
     }
   }
-  // Only the signed-in user's collections are generated; others are empty.
-  if (user->id != g.catalogue->me_user().id) {
+  // The signed-in user's likes and reposts change with writes; other users
+  // have generated reposts and no likes.
+  const bool mine = user->id == g.catalogue->me_user().id;
+  if (!mine && kind == CollectionKind::likes) {
     set_json(res, page_body({}, std::nullopt));
     return;
   }
-  const auto page = g.collections->page(kind, after, *limit);
+  const auto page =
+      mine ? g.collections->page(kind, after, *limit)
+           : page_entries(user_reposts(*g.catalogue, *user), kind, user->id, after, *limit);
   // The empty page names this very page as its next, marked as already
   // preceded, so that following next_href reads every item exactly once.
   if (const auto every = static_cast<std::size_t>(state.knobs().empty_page_every);
@@ -149,7 +74,7 @@ void collection_route(State& state, const httplib::Request& req, httplib::Respon
     Wire wire(*g.catalogue, state.origins, &deltas);
     json::array out;
     for (const auto& e : page.items) {
-      out.push_back(kind == CollectionKind::likes ? wire.like_item(e) : wire.repost_item(e));
+      out.push_back(kind == CollectionKind::likes ? wire.like_item(e) : wire.repost_item(e, *user));
     }
     return out;
   });
@@ -223,7 +148,8 @@ void search_route(State& state, const httplib::Request& req, httplib::Response& 
   if (!window) return;
   const auto [limit, offset] = *window;
   const auto g = state.generation();
-  const std::string scope = req.matches[1];  // "", "tracks", "users" or "playlists"
+  // "", "tracks", "users", "playlists" or "playlists_without_albums"
+  const std::string scope = req.matches[1];
   const auto q = req.get_param_value("q");
 
   std::vector<std::string> words;
@@ -247,8 +173,10 @@ void search_route(State& state, const httplib::Request& req, httplib::Response& 
   const auto& c = *g.catalogue;
   std::vector<std::size_t> users, tracks, playlists;
   // "/search/tracks" mixes in matching users and playlists as the service's
-  // search does; the kind-specific scopes keep to their kind.
+  // search does; the kind-specific scopes keep to their kind. Private items
+  // are never found.
   const bool all = scope.empty() || scope == "tracks";
+  const bool sets_only = scope == "playlists_without_albums";
   if (all || scope == "users") {
     for (std::size_t i = 0; i < c.users.size(); ++i) {
       if (matches(c.users[i].username + " " + c.users[i].full_name)) users.push_back(i);
@@ -256,13 +184,17 @@ void search_route(State& state, const httplib::Request& req, httplib::Response& 
   }
   if (all) {
     for (std::size_t i = 0; i < c.tracks.size(); ++i) {
-      if (matches(c.tracks[i].title + " " + c.users[c.tracks[i].user].username))
+      const auto& t = c.tracks[i];
+      if (!t.is_private() && matches(t.title + " " + c.users[t.user].username)) {
         tracks.push_back(i);
+      }
     }
   }
-  if (all || scope == "playlists") {
+  if (all || scope == "playlists" || sets_only) {
     for (std::size_t i = 0; i < c.playlists.size(); ++i) {
-      if (matches(c.playlists[i].title + " " + c.users[c.playlists[i].user].username)) {
+      const auto& p = c.playlists[i];
+      if (!p.is_private() && !(sets_only && p.is_album) &&
+          matches(p.title + " " + c.users[p.user].username)) {
         playlists.push_back(i);
       }
     }
@@ -369,9 +301,12 @@ void comments_route(State& state, const httplib::Request& req, httplib::Response
   const auto offset = numeric_offset(req, res);
   if (!offset) return;
   const auto page = comments_page(*g.catalogue, *t, *offset, limit);
-  Wire wire(*g.catalogue, state.origins);
-  json::array items;
-  for (const auto& cm : page.comments) items.push_back(wire.comment(*t, cm));
+  json::array items = g.collections->with_deltas([&](const CountDeltas& d) {
+    Wire wire(*g.catalogue, state.origins, &d);
+    json::array out;
+    for (const auto& cm : page.comments) out.push_back(wire.comment(*t, cm));
+    return out;
+  });
   json::value next = nullptr;
   if (page.next_offset) {
     // As the service's: a numeric offset, the client id, no filter_replies.
@@ -425,7 +360,9 @@ void register_api(httplib::Server& server, State& state) {
   get("/me", [&state](const httplib::Request& req, httplib::Response& res) {
     if (!authorize(state, req, res, true)) return;
     const auto g = state.generation();
-    auto me = Wire(*g.catalogue, state.origins).full_user(g.catalogue->me_user());
+    auto me = g.collections->with_deltas([&](const CountDeltas& d) {
+      return Wire(*g.catalogue, state.origins, &d).full_user(g.catalogue->me_user());
+    });
     me["likes_count"] = g.collections->visible_count(CollectionKind::likes);
     me["primary_email_confirmed"] = true;
     me["private_playlists_count"] = 0;
@@ -446,7 +383,9 @@ void register_api(httplib::Server& server, State& state) {
     const auto id = id_of(req.matches[1]);
     const User* u = id ? g.catalogue->user_by_id(*id) : nullptr;
     if (u == nullptr) return set_json(res, json::object{}, 404);
-    set_json(res, Wire(*g.catalogue, state.origins).full_user(*u));
+    set_json(res, g.collections->with_deltas([&](const CountDeltas& d) {
+      return json::value(Wire(*g.catalogue, state.origins, &d).full_user(*u));
+    }));
   });
   get("/me/library/all", [&state](const auto& req, auto& res) { library_route(state, req, res); });
   get(R"(/playlists/(\d+))", [&state](const httplib::Request& req, httplib::Response& res) {
@@ -454,7 +393,7 @@ void register_api(httplib::Server& server, State& state) {
     const auto g = state.generation();
     const auto id = id_of(req.matches[1]);
     const Playlist* p = id ? g.catalogue->playlist_by_id(*id) : nullptr;
-    if (p == nullptr) return set_json(res, json::object{}, 404);
+    if (p == nullptr || !secret_ok(req, *p)) return set_json(res, json::object{}, 404);
     set_json(res, g.collections->with_deltas([&](const CountDeltas& d) {
       return json::value(Wire(*g.catalogue, state.origins, &d).playlist(*p, PlaylistShape::full));
     }));
@@ -485,8 +424,10 @@ void register_api(httplib::Server& server, State& state) {
       if (++count > kMaxIds) {
         return set_json_error(res, 400, fmt::format("at most {} ids per request", kMaxIds));
       }
+      // Private tracks are left out like unknown ones: a list never shows them.
       const Track* t = g.catalogue->track_by_id(*id);
-      if (t != nullptr && std::find(found.begin(), found.end(), t) == found.end())
+      if (t != nullptr && !t->is_private() &&
+          std::find(found.begin(), found.end(), t) == found.end())
         found.push_back(t);
     }
     if (count == 0) return set_json_error(res, 400, "ids is required");
@@ -505,7 +446,7 @@ void register_api(httplib::Server& server, State& state) {
     const auto g = state.generation();
     const auto id = id_of(req.matches[1]);
     const Track* t = id ? g.catalogue->track_by_id(*id) : nullptr;
-    if (t == nullptr) return set_json(res, json::object{}, 404);
+    if (t == nullptr || !secret_ok(req, *t)) return set_json(res, json::object{}, 404);
     set_json(res, g.collections->with_deltas([&](const CountDeltas& d) {
       return json::value(Wire(*g.catalogue, state.origins, &d).track(*t));
     }));
@@ -529,7 +470,7 @@ void register_api(httplib::Server& server, State& state) {
         Wire wire(*g.catalogue, state.origins, &d);
         for (std::size_t step = 1; step < tracks.size() && collection.size() < *limit; ++step) {
           const Track& other = tracks[(here + step) % tracks.size()];
-          if (other.user == t->user || other.genre == t->genre) {
+          if (!other.is_private() && (other.user == t->user || other.genre == t->genre)) {
             collection.push_back(wire.track(other));
           }
         }
@@ -542,7 +483,7 @@ void register_api(httplib::Server& server, State& state) {
   });
   get(R"(/tracks/(\d+)/comments)",
       [&state](const auto& req, auto& res) { comments_route(state, req, res); });
-  get(R"(/search/?(|tracks|users|playlists))",
+  get(R"(/search/?(|tracks|users|playlists|playlists_without_albums))",
       [&state](const auto& req, auto& res) { search_route(state, req, res); });
   get(R"(/media/soundcloud:tracks:(\d+)/([^/]+)/stream/(hls|progressive))",
       [&state](const auto& req, auto& res) { resolve_route(state, req, res); });
@@ -557,6 +498,7 @@ void register_api(httplib::Server& server, State& state) {
   };
   write(R"(/users/(\d+)/track_likes/(\d+))", CollectionKind::likes);
   write(R"(/me/track_reposts/(\d+))", CollectionKind::reposts);
+  register_api_people(server, state);
 }
 
 }  // namespace tolvena::standin

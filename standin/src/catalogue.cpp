@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "catalogue_moments.hpp"
+#include "catalogue_people.hpp"
+#include "catalogue_words.hpp"
 #include "tolvena/standin/clips.hpp"
 #include "tolvena/standin/rng.hpp"
 #include "tolvena/standin/text.hpp"
@@ -33,16 +35,6 @@ constexpr std::array<std::string_view, 12> kArtistPrefixes = {"DJ ", "MC ", "the
                                                               "",    "",    "",     "",     "", ""};
 constexpr std::array<std::string_view, 10> kArtistSuffixes = {
     " Collective", " Sound System", " & Friends", " Trio", "", "", "", "", " 🌙", " x Orbit"};
-constexpr std::array<std::string_view, 32> kAdjectives = {
-    "Midnight", "Golden", "Velvet",   "Electric", "Silent", "Neon",   "Broken", "Endless",
-    "Crimson",  "Hollow", "Paper",    "Glass",    "Lucid",  "Wild",   "Frozen", "Burning",
-    "Distant",  "Analog", "Tender",   "Restless", "Secret", "Sunday", "Cosmic", "Quiet",
-    "Faded",    "Liquid", "Northern", "Summer",   "Dusty",  "Blue",   "Lonely", "Bright"};
-constexpr std::array<std::string_view, 32> kNouns = {
-    "Hours",   "Lights",  "Rivers",    "Signals",     "Dreams",  "Machines", "Gardens", "Echoes",
-    "Streets", "Waves",   "Ghosts",    "Letters",     "Horizon", "Static",   "Orchids", "Engines",
-    "Tides",   "Mirrors", "Harbour",   "Satellite",   "Fever",   "Lullaby",  "Skyline", "Motel",
-    "Weather", "Pulse",   "Cathedral", "Frequencies", "Voltage", "Daydream", "Current", "Ashes"};
 constexpr std::array<std::string_view, 14> kTitleDecorations = {" (feat. {})",
                                                                 " [Extended Mix]",
                                                                 " (Radio Edit)",
@@ -84,42 +76,10 @@ constexpr std::array<std::string_view, 6> kDescriptions = {
 constexpr std::array<std::string_view, 4> kCaptions = {"this one never gets old", "on repeat 🔁", "",
                                                        "“essential” listening"};
 
-std::string slug(std::string_view text) {
-  std::string out;
-  bool dash = false;
-  for (unsigned char c : text) {
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-      out.push_back(static_cast<char>(c));
-      dash = false;
-    } else if (c >= 'A' && c <= 'Z') {
-      out.push_back(static_cast<char>(c - 'A' + 'a'));
-      dash = false;
-    } else if (!dash && !out.empty()) {
-      out.push_back('-');
-      dash = true;
-    }
-  }
-  while (!out.empty() && out.back() == '-') out.pop_back();
-  return out.empty() ? "untitled" : out;
-}
-
 std::string uuid(Rng& rng) {
   const auto a = rng.next(), b = rng.next();
   return fmt::format("{:08x}-{:04x}-4{:03x}-{:04x}-{:012x}", a >> 32, (a >> 16) & 0xffff, a & 0xfff,
                      0x8000 | (b >> 48 & 0x3fff), b & 0xffffffffffffULL);
-}
-
-std::string alnum(Rng& rng, std::size_t length) {
-  static constexpr std::string_view kChars =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::string out;
-  for (std::size_t i = 0; i < length; ++i) out.push_back(kChars[rng.below(kChars.size())]);
-  return out;
-}
-
-std::string capitalised(std::string word) {
-  if (!word.empty() && word[0] >= 'a' && word[0] <= 'z') word[0] = static_cast<char>(word[0] - 32);
-  return word;
 }
 
 User make_user(Rng& rng, std::int64_t id, bool is_me) {
@@ -384,7 +344,58 @@ std::vector<CollectionEntry> make_likes(Rng& rng, const CatalogueSize& size,
   return all;
 }
 
+// Whether a track's first rendition is the whole track, unencrypted: one a
+// shared link can be heard with.
+bool plays_whole(const Track& t) {
+  return (t.policy == "ALLOW" || t.policy == "MONETIZE") && !t.transcodings.empty() &&
+         !t.transcodings[0].snipped &&
+         t.transcodings[0].protocol.find("encrypted") == std::string::npos;
+}
+
+// A few private tracks and one private playlist of public tracks, made last
+// so that nothing public (stream, likes, other playlists) names them.
+void add_private_items(Catalogue& c, std::size_t prolific) {
+  Rng rng(stable_hash("private items", c.seed));
+  const auto others = c.users.size() - 1;
+  std::int64_t track_id = 0, playlist_id = 0;
+  for (const auto& t : c.tracks) track_id = std::max(track_id, t.id);
+  for (const auto& p : c.playlists) playlist_id = std::max(playlist_id, p.id);
+  std::vector<std::int64_t> public_ids;
+  for (const auto& t : c.tracks) public_ids.push_back(t.id);
+
+  const std::size_t count = 3 + c.tracks.size() / 600;
+  for (std::size_t i = 0; i < count; ++i) {
+    track_id += rng.between(1, 60'000);
+    const std::size_t owner = i == 0 ? prolific : 1 + rng.below(others);
+    Track t = make_track(rng, c.seed, track_id, owner, c.users);
+    // The first is the example secret link: it plays whole.
+    for (int n = 0; i == 0 && n < 64 && !plays_whole(t); ++n) assign_media(rng, t);
+    t.secret_token = "s-" + alnum(rng, 11);
+    c.tracks.push_back(std::move(t));
+  }
+
+  Playlist p;
+  p.id = playlist_id + rng.between(1, 300'000);
+  p.user = 1 + rng.below(others);
+  p.title = std::string(rng.pick(kAdjectives)) + " " + std::string(rng.pick(kNouns)) + " (demos)";
+  p.permalink = slug(p.title);
+  p.license = "all-rights-reserved";
+  p.description = "Not out yet. Please don't share 🤫";
+  p.created_at_s = kCatalogueNow - rng.between(5, 200) * kDay;
+  p.last_modified_s = p.created_at_s + rng.between(0, 4) * kDay;
+  for (auto n = rng.between(4, 12); n > 0; --n) {
+    p.track_ids.push_back(public_ids[rng.below(public_ids.size())]);
+  }
+  p.secret_token = "s-" + alnum(rng, 11);
+  c.playlists.push_back(std::move(p));
+}
+
 }  // namespace
+
+bool newer_display_first(const Track& a, const Track& b) {
+  if (a.display_date_s != b.display_date_s) return a.display_date_s > b.display_date_s;
+  return a.id > b.id;
+}
 
 bool newer_first(const CollectionEntry& a, const CollectionEntry& b) {
   if (a.created_at_ms != b.created_at_ms) return a.created_at_ms > b.created_at_ms;
@@ -472,14 +483,58 @@ const SystemPlaylist* Catalogue::system_playlist_by_urn(const std::string& urn) 
   return it == system_by_urn_.end() ? nullptr : &system_playlists[it->second];
 }
 
+const User* Catalogue::user_by_permalink(std::string_view permalink) const {
+  auto it = users_by_permalink_.find(std::string(permalink));
+  return it == users_by_permalink_.end() ? nullptr : &users[it->second];
+}
+const Track* Catalogue::track_by_permalink(const User& user, std::string_view permalink) const {
+  auto it = tracks_by_permalink_.find(fmt::format("{}/{}", &user - users.data(), permalink));
+  return it == tracks_by_permalink_.end() ? nullptr : &tracks[it->second];
+}
+const Playlist* Catalogue::playlist_by_permalink(const User& user,
+                                                 std::string_view permalink) const {
+  auto it = playlists_by_permalink_.find(fmt::format("{}/{}", &user - users.data(), permalink));
+  return it == playlists_by_permalink_.end() ? nullptr : &playlists[it->second];
+}
+const UserWorks& Catalogue::works_of(const User& user) const {
+  return works_.at(static_cast<std::size_t>(&user - users.data()));
+}
+
 void Catalogue::index() {
-  for (std::size_t i = 0; i < users.size(); ++i) users_by_id_[users[i].id] = i;
-  for (std::size_t i = 0; i < tracks.size(); ++i) {
-    tracks_by_id_[tracks[i].id] = i;
-    tracks_by_media_id_[tracks[i].media_id] = i;
-    tracks_by_waveform_key_[tracks[i].waveform_key] = i;
+  works_.assign(users.size(), {});
+  for (std::size_t i = 0; i < users.size(); ++i) {
+    users_by_id_[users[i].id] = i;
+    users_by_permalink_[users[i].permalink] = i;
   }
-  for (std::size_t i = 0; i < playlists.size(); ++i) playlists_by_id_[playlists[i].id] = i;
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    const auto& t = tracks[i];
+    tracks_by_id_[t.id] = i;
+    tracks_by_media_id_[t.media_id] = i;
+    tracks_by_waveform_key_[t.waveform_key] = i;
+    tracks_by_permalink_[fmt::format("{}/{}", t.user, t.permalink)] = i;
+    if (!t.is_private()) works_[t.user].tracks.push_back(i);
+  }
+  for (std::size_t i = 0; i < playlists.size(); ++i) {
+    const auto& p = playlists[i];
+    playlists_by_id_[p.id] = i;
+    playlists_by_permalink_[fmt::format("{}/{}", p.user, p.permalink)] = i;
+    if (!p.is_private())
+      (p.is_album ? works_[p.user].albums : works_[p.user].playlists).push_back(i);
+  }
+  auto newest_set = [&](std::size_t a, std::size_t b) {
+    const auto& x = playlists[a];
+    const auto& y = playlists[b];
+    const auto dx = x.published_at_s.value_or(x.created_at_s);
+    const auto dy = y.published_at_s.value_or(y.created_at_s);
+    return dx != dy ? dx > dy : x.id > y.id;
+  };
+  for (auto& w : works_) {
+    std::sort(w.tracks.begin(), w.tracks.end(), [&](std::size_t a, std::size_t b) {
+      return newer_display_first(tracks[a], tracks[b]);
+    });
+    std::sort(w.playlists.begin(), w.playlists.end(), newest_set);
+    std::sort(w.albums.begin(), w.albums.end(), newest_set);
+  }
   for (std::size_t i = 0; i < system_playlists.size(); ++i) {
     system_by_urn_[system_playlists[i].urn] = i;
   }
@@ -503,13 +558,15 @@ Catalogue generate_catalogue(std::uint64_t seed, const CatalogueSize& requested)
     c.users.push_back(make_user(rng, user_id, i == 0));
     user_id += rng.between(1, 9'000'000);
   }
+  name_people(c);
+  const OwnerPlan owners(seed, c.users.size());
   std::int64_t track_id = 1'900'000'000 + static_cast<std::int64_t>(rng.below(1'000'000));
   for (std::size_t i = 0; i < size.tracks; ++i) {
-    const std::size_t owner = 1 + rng.below(size.users);
+    const std::size_t owner = owners.owner(1 + rng.below(size.users));
     c.tracks.push_back(make_track(rng, seed, track_id, owner, c.users));
-    c.users[owner].track_count++;
     track_id += rng.between(1, 60'000);
   }
+  date_releases(c, owners.prolific());
 
   std::int64_t playlist_id = 1'500'000'000 + static_cast<std::int64_t>(rng.below(1'000'000));
   for (std::size_t i = 0; i < size.playlists; ++i) {
@@ -549,9 +606,9 @@ Catalogue generate_catalogue(std::uint64_t seed, const CatalogueSize& requested)
       }
     }
     if (i == 3) p.duration_override_ms = 1'234'567'890;  // the service's wide durations
-    c.users[p.user].playlist_count++;
     c.playlists.push_back(std::move(p));
   }
+  name_showcase_playlists(c);
 
   const auto& me = c.users[c.me];
   struct SystemPlaylistSeed {
@@ -664,8 +721,13 @@ Catalogue generate_catalogue(std::uint64_t seed, const CatalogueSize& requested)
     lib_at -= rng.between(3'600, 30 * kDay);
   }
 
+  add_private_items(c, owners.prolific());
+  choose_followings(c);
+  make_item_permalinks_unique(c);
+
   std::sort(c.likes.begin(), c.likes.end(), newer_first);
   c.index();
+  count_works(c);
   // Last: the tracks the stream, the likes and search show first are chosen by them.
   assign_waveforms_and_comments(c);
   return c;

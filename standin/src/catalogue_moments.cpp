@@ -60,7 +60,8 @@ std::set<std::size_t> showcase(const Catalogue& c) {
     std::size_t found = 0;
     for (std::size_t i = 0; i < c.tracks.size() && found < kShowcaseItems; ++i) {
       const auto& t = c.tracks[i];
-      if (ascii::lower(t.title + " " + c.users[t.user].username).find(word) != std::string::npos) {
+      if (!t.is_private() &&
+          ascii::lower(t.title + " " + c.users[t.user].username).find(word) != std::string::npos) {
         out.insert(i);
         ++found;
       }
@@ -91,7 +92,7 @@ void assign_waveforms_and_comments(Catalogue& c) {
   std::vector<std::size_t> candidates;
   for (std::size_t i = 0; i < c.tracks.size(); ++i) {
     const auto& t = c.tracks[i];
-    if (!shown.contains(i) && t.commentable && t.policy != "BLOCK" &&
+    if (!shown.contains(i) && !t.is_private() && t.commentable && t.policy != "BLOCK" &&
         t.waveform == WaveformKind::json) {
       candidates.push_back(i);
     }
@@ -103,17 +104,19 @@ void assign_waveforms_and_comments(Catalogue& c) {
     many.insert(candidates[at]);
     candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(at));
   }
-  // Every kind at least once, taken from the end of the catalogue and never
-  // from a kind's only track.
+  // Every kind at least once among the public tracks, taken from the end of
+  // the catalogue and never from a kind's only track.
   for (auto kind : kWaveformKinds) {
     auto count_of = [&](WaveformKind k) {
       return std::count_if(c.tracks.begin(), c.tracks.end(),
-                           [&](const Track& t) { return t.waveform == k; });
+                           [&](const Track& t) { return !t.is_private() && t.waveform == k; });
     };
     if (count_of(kind) > 0) continue;
     for (std::size_t i = c.tracks.size(); i-- > 0;) {
       auto& t = c.tracks[i];
-      if (shown.contains(i) || many.contains(i) || count_of(t.waveform) < 2) continue;
+      if (t.is_private() || shown.contains(i) || many.contains(i) || count_of(t.waveform) < 2) {
+        continue;
+      }
       t.waveform = kind;
       break;
     }

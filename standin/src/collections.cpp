@@ -50,13 +50,9 @@ std::optional<CollectionEntry> decode_cursor(std::string_view cursor) {
   return e;
 }
 
-Collections::Collections(const Catalogue& catalogue)
-    : user_id_(catalogue.me_user().id), likes_(catalogue.likes), reposts_(catalogue.reposts) {}
-
-CollectionPage Collections::page(CollectionKind kind, const std::optional<CollectionEntry>& after,
-                                 std::size_t limit) const {
-  std::shared_lock lock(mutex_);
-  const auto& entries = list(kind);
+CollectionPage page_entries(const std::vector<CollectionEntry>& entries, CollectionKind kind,
+                            std::int64_t user_id, const std::optional<CollectionEntry>& after,
+                            std::size_t limit) {
   auto it = after ? std::upper_bound(entries.begin(), entries.end(), *after, newer_first)
                   : entries.begin();
   CollectionPage page;
@@ -70,8 +66,22 @@ CollectionPage Collections::page(CollectionKind kind, const std::optional<Collec
     ++it;
   }
   if (it != entries.end() && last != nullptr)
-    page.next_cursor = encode_cursor(kind, user_id_, *last);
+    page.next_cursor = encode_cursor(kind, user_id, *last);
   return page;
+}
+
+Collections::Collections(const Catalogue& catalogue)
+    : user_id_(catalogue.me_user().id), likes_(catalogue.likes), reposts_(catalogue.reposts) {
+  // The catalogue lists them newest first; kept oldest first so that a follow appends.
+  for (auto it = catalogue.followings.rbegin(); it != catalogue.followings.rend(); ++it) {
+    follows_.push_back({catalogue.users[it->user].id, 0, 0});
+  }
+}
+
+CollectionPage Collections::page(CollectionKind kind, const std::optional<CollectionEntry>& after,
+                                 std::size_t limit) const {
+  std::shared_lock lock(mutex_);
+  return page_entries(list(kind), kind, user_id_, after, limit);
 }
 
 bool Collections::set(CollectionKind kind, std::int64_t track_id, bool present,
@@ -107,6 +117,56 @@ std::size_t Collections::visible_count(CollectionKind kind) const {
   const auto& entries = list(kind);
   return static_cast<std::size_t>(
       std::count_if(entries.begin(), entries.end(), [](const auto& e) { return !e.hidden; }));
+}
+
+bool Collections::follow(std::int64_t user_id) {
+  std::unique_lock lock(mutex_);
+  const bool already = std::any_of(follows_.begin(), follows_.end(), [&](const FollowEntry& f) {
+    return f.user_id == user_id && f.until == 0;
+  });
+  if (already) return false;
+  follows_.push_back({user_id, ++follows_version_, 0});
+  deltas_.followers[user_id]++;
+  deltas_.my_followings++;
+  return true;
+}
+
+bool Collections::unfollow(std::int64_t user_id) {
+  std::unique_lock lock(mutex_);
+  auto found = std::find_if(follows_.begin(), follows_.end(), [&](const FollowEntry& f) {
+    return f.user_id == user_id && f.until == 0;
+  });
+  if (found == follows_.end()) return false;
+  found->until = ++follows_version_;
+  deltas_.followers[user_id]--;
+  deltas_.my_followings--;
+  return true;
+}
+
+bool Collections::follows(std::int64_t user_id) const {
+  std::shared_lock lock(mutex_);
+  return std::any_of(follows_.begin(), follows_.end(),
+                     [&](const FollowEntry& f) { return f.user_id == user_id && f.until == 0; });
+}
+
+FollowingsPage Collections::followings(std::size_t offset, std::size_t limit,
+                                       std::optional<std::uint64_t> as_of) const {
+  std::shared_lock lock(mutex_);
+  FollowingsPage page;
+  page.as_of = std::min(as_of.value_or(follows_version_), follows_version_);
+  std::size_t position = 0;
+  for (auto it = follows_.rbegin(); it != follows_.rend(); ++it) {
+    if (!it->visible_at(page.as_of)) continue;
+    if (position >= offset) {
+      if (page.user_ids.size() == limit) {
+        page.next_offset = position;
+        break;
+      }
+      page.user_ids.push_back(it->user_id);
+    }
+    ++position;
+  }
+  return page;
 }
 
 }  // namespace tolvena::standin

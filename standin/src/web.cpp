@@ -1,5 +1,6 @@
-// The web origin: the home page that names the script bundles, and the sign-in
-// pages that set the "oauth_token" cookie and the service's other cookies.
+// The web origin: the home page that names the script bundles, the sign-in
+// pages that set the "oauth_token" cookie and the service's other cookies,
+// and a small page for every user, track and playlist link.
 
 #include <fmt/format.h>
 
@@ -8,6 +9,7 @@
 
 #include "state.hpp"
 #include "tolvena/log.hpp"
+#include "tolvena/standin/links.hpp"
 #include "tolvena/standin/text.hpp"
 
 namespace tolvena::standin {
@@ -82,6 +84,30 @@ std::string signin_form(std::string_view action, std::string_view error, bool po
       "<p class=\"muted\">This is a local stand-in: any email address and password sign you "
       "in.</p>\n</main>";
   return page("Sign in", body);
+}
+
+// The page a user, track or playlist link opens: a heading and links to its owner.
+std::string item_page(const Catalogue& c, const Wire& wire, const LinkTarget& target) {
+  if (target.user != nullptr) {
+    const auto& u = *target.user;
+    std::string body = fmt::format("<main>\n<h1>{}</h1>\n", html_escape(u.username));
+    if (u.description) body += fmt::format("<p>{}</p>\n", html_escape(*u.description));
+    body += "<ul>\n";
+    const auto& tracks = c.works_of(u).tracks;
+    for (std::size_t i = 0; i < tracks.size() && i < 20; ++i) {
+      const auto& t = c.tracks[tracks[i]];
+      body += fmt::format("<li><a href=\"{}\">{}</a></li>\n", html_escape(wire.permalink_url(t)),
+                          html_escape(t.title));
+    }
+    return page(u.username, body + "</ul>\n</main>");
+  }
+  const bool track = target.track != nullptr;
+  const auto& title = track ? target.track->title : target.playlist->title;
+  const auto& owner = c.users[track ? target.track->user : target.playlist->user];
+  return page(title,
+              fmt::format("<main>\n<h1>{}</h1>\n<p>{} by <a href=\"{}\">{}</a></p>\n</main>",
+                          html_escape(title), track ? "A track" : "A playlist",
+                          html_escape(wire.permalink_url(owner)), html_escape(owner.username)));
 }
 
 bool form_ok(const httplib::Request& req) {
@@ -230,6 +256,19 @@ void register_web(httplib::Server& server, State& state) {
                  res.headers.emplace("Set-Cookie", fmt::format("{}=; Path=/; Max-Age=0", name));
                }
                res.set_redirect("/");
+             }));
+
+  // Registered last: the routes above come first. httplib hands over the path decoded.
+  server.Get(R"(/(.+))",
+             faulted(state, [&state](const httplib::Request& req, httplib::Response& res) {
+               const auto g = state.generation();
+               const auto target = resolve_page_segments(*g.catalogue, split_path(req.path));
+               if (!target.found()) {
+                 res.status = 404;
+                 return;
+               }
+               const Wire wire(*g.catalogue, state.origins);
+               res.set_content(item_page(*g.catalogue, wire, target), "text/html; charset=utf-8");
              }));
 }
 

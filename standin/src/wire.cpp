@@ -89,8 +89,18 @@ std::string Wire::transcoding_url(const Track& t, const Transcoding& tc) const {
                      tc.protocol == "progressive" ? "progressive" : "hls");
 }
 
+std::string Wire::permalink_url(const User& u) const {
+  return o_.web + "/" + u.permalink;
+}
+
 std::string Wire::permalink_url(const Track& t) const {
-  return fmt::format("{}/{}/{}", o_.web, c_.users[t.user].permalink, t.permalink);
+  auto url = fmt::format("{}/{}/{}", o_.web, c_.users[t.user].permalink, t.permalink);
+  return t.is_private() ? url + "/" + t.secret_token : url;
+}
+
+std::string Wire::permalink_url(const Playlist& p) const {
+  auto url = fmt::format("{}/{}/sets/{}", o_.web, c_.users[p.user].permalink, p.permalink);
+  return p.is_private() ? url + "/" + p.secret_token : url;
 }
 
 std::string Wire::waveform_url(const Track& t) const {
@@ -105,29 +115,30 @@ std::string Wire::waveform_url(const Track& t) const {
 }
 
 json::object Wire::reduced_user(const User& u) const {
-  return {{"avatar_url", avatar_url(u)},
-          {"first_name", u.first_name},
-          {"followers_count", u.followers_count},
-          {"full_name", u.full_name},
-          {"id", u.id},
-          {"kind", "user"},
-          {"last_modified", iso_time(u.last_modified_s)},
-          {"last_name", u.last_name},
-          {"permalink", u.permalink},
-          {"permalink_url", o_.web + "/" + u.permalink},
-          {"uri", fmt::format("{}/users/soundcloud%3Ausers%3A{}", o_.api, u.id)},
-          {"urn", fmt::format("soundcloud:users:{}", u.id)},
-          {"username", u.username},
-          {"verified", u.verified},
-          {"city", opt(u.city)},
-          {"country_code", opt(u.country_code)},
-          {"badges",
-           {{"pro", false},
-            {"creator_mid_tier", u.pro},
-            {"pro_unlimited", u.pro},
-            {"verified", u.verified}}},
-          {"station_urn", fmt::format("soundcloud:system-playlists:artist-stations:{}", u.id)},
-          {"station_permalink", fmt::format("artist-stations:{}", u.id)}};
+  return {
+      {"avatar_url", avatar_url(u)},
+      {"first_name", u.first_name},
+      {"followers_count", u.followers_count + delta(deltas_ ? &deltas_->followers : nullptr, u.id)},
+      {"full_name", u.full_name},
+      {"id", u.id},
+      {"kind", "user"},
+      {"last_modified", iso_time(u.last_modified_s)},
+      {"last_name", u.last_name},
+      {"permalink", u.permalink},
+      {"permalink_url", permalink_url(u)},
+      {"uri", fmt::format("{}/users/soundcloud%3Ausers%3A{}", o_.api, u.id)},
+      {"urn", fmt::format("soundcloud:users:{}", u.id)},
+      {"username", u.username},
+      {"verified", u.verified},
+      {"city", opt(u.city)},
+      {"country_code", opt(u.country_code)},
+      {"badges",
+       {{"pro", false},
+        {"creator_mid_tier", u.pro},
+        {"pro_unlimited", u.pro},
+        {"verified", u.verified}}},
+      {"station_urn", fmt::format("soundcloud:system-playlists:artist-stations:{}", u.id)},
+      {"station_permalink", fmt::format("artist-stations:{}", u.id)}};
 }
 
 json::object Wire::full_user(const User& u) const {
@@ -139,7 +150,8 @@ json::object Wire::full_user(const User& u) const {
   obj["creator_subscription"] = free_plan;
   obj["date_of_birth"] = nullptr;
   obj["description"] = opt(u.description);
-  obj["followings_count"] = u.followings_count;
+  obj["followings_count"] =
+      u.followings_count + (deltas_ != nullptr && &u == &c_.me_user() ? deltas_->my_followings : 0);
   obj["groups_count"] = 0;
   obj["likes_count"] = u.likes_count;
   obj["playlist_likes_count"] = u.playlist_likes_count;
@@ -211,21 +223,22 @@ json::object Wire::track(const Track& t) const {
       {"permalink", t.permalink},
       {"permalink_url", permalink_url(t)},
       {"playback_count", t.playback_count},
-      {"public", true},
+      {"public", !t.is_private()},
       {"publisher_metadata", publisher},
       {"purchase_title", nullptr},
       {"purchase_url", nullptr},
       {"release_date", opt(t.release_date)},
       {"reposts_count", t.reposts_count + delta(deltas_ ? &deltas_->reposts : nullptr, t.id)},
-      {"secret_token", nullptr},
-      {"sharing", "public"},
+      {"secret_token", t.is_private() ? json::value(t.secret_token) : json::value(nullptr)},
+      {"sharing", t.is_private() ? "private" : "public"},
       {"state", "finished"},
       {"streamable", t.policy != "BLOCK"},
       {"tag_list", t.tag_list},
       {"title", t.title},
       {"track_format", "single-track"},
-      {"uri", t.urn_uri ? fmt::format("{}/tracks/soundcloud%3Atracks%3A{}", o_.api, t.id)
-                        : fmt::format("{}/tracks/{}", o_.api, t.id)},
+      {"uri", (t.urn_uri ? fmt::format("{}/tracks/soundcloud%3Atracks%3A{}", o_.api, t.id)
+                         : fmt::format("{}/tracks/{}", o_.api, t.id)) +
+                  (t.is_private() ? "?secret_token=" + t.secret_token : "")},
       {"urn", fmt::format("soundcloud:tracks:{}", t.id)},
       {"user_id", u.id},
       {"visuals", visuals},
@@ -285,21 +298,22 @@ json::object Wire::playlist(const Playlist& p, PlaylistShape shape) const {
       {"managed_by_feeds", false},
       {"monetization_model", "NOT_APPLICABLE"},
       {"permalink", p.permalink},
-      {"permalink_url", fmt::format("{}/{}/sets/{}", o_.web, u.permalink, p.permalink)},
+      {"permalink_url", permalink_url(p)},
       {"policy", "ALLOW"},
-      {"public", true},
+      {"public", !p.is_private()},
       {"published_at", p.published_at_s ? json::value(iso_time(*p.published_at_s)) : nullptr},
       {"purchase_title", nullptr},
       {"purchase_url", nullptr},
       {"release_date", nullptr},
       {"reposts_count", p.reposts_count},
-      {"secret_token", nullptr},
+      {"secret_token", p.is_private() ? json::value(p.secret_token) : json::value(nullptr)},
       {"set_type", p.set_type},
-      {"sharing", "public"},
+      {"sharing", p.is_private() ? "private" : "public"},
       {"tag_list", p.tag_list},
       {"title", p.title},
       {"track_count", p.track_ids.size()},
-      {"uri", fmt::format("{}/playlists/soundcloud%3Aplaylists%3A{}", o_.api, p.id)},
+      {"uri", fmt::format("{}/playlists/soundcloud%3Aplaylists%3A{}", o_.api, p.id) +
+                  (p.is_private() ? "?secret_token=" + p.secret_token : "")},
       {"urn", fmt::format("soundcloud:playlists:{}", p.id)},
       {"user_id", u.id},
       {"user", reduced_user(u)},
@@ -363,9 +377,13 @@ json::object Wire::like_item(const CollectionEntry& e) const {
 }
 
 json::object Wire::repost_item(const CollectionEntry& e) const {
+  return repost_item(e, c_.me_user());
+}
+
+json::object Wire::repost_item(const CollectionEntry& e, const User& by) const {
   json::object obj = {{"created_at", iso_time(e.created_at_ms / 1000)},
                       {"type", e.kind == ItemKind::track ? "track-repost" : "playlist-repost"},
-                      {"user", reduced_user(c_.me_user())},
+                      {"user", reduced_user(by)},
                       {"uuid", fmt::format("{:08x}-0000-4000-8000-{:012x}", e.item_id % 0xffffffff,
                                            static_cast<std::uint64_t>(e.created_at_ms))},
                       {"caption", nullptr}};

@@ -12,6 +12,8 @@
 #include "tolvena/ascii.hpp"
 #include "tolvena/standin/collections.hpp"
 #include "tolvena/standin/comments.hpp"
+#include "tolvena/standin/links.hpp"
+#include "tolvena/standin/text.hpp"
 #include "tolvena/standin/waveforms.hpp"
 #include "tolvena/standin/wire.hpp"
 
@@ -146,7 +148,16 @@ TEST(CatalogueTest, EveryTrackCarriesTheRequiredMembersWithTheServiceTypes) {
     for (const auto& [name, kind] : kReducedUserMembers) {
       EXPECT_TRUE(has_kind(obj.at("user").at(name), kind)) << "user " << name;
     }
-    EXPECT_TRUE(obj.at("secret_token").is_null());
+    if (t.is_private()) {
+      const std::string token(obj.at("secret_token").as_string());
+      EXPECT_EQ(token.size(), 13u);
+      EXPECT_TRUE(token.starts_with("s-"));
+      EXPECT_EQ(obj.at("sharing"), "private");
+      EXPECT_TRUE(std::string(obj.at("permalink_url").as_string()).ends_with("/" + token));
+    } else {
+      EXPECT_TRUE(obj.at("secret_token").is_null());
+      EXPECT_EQ(obj.at("sharing"), "public");
+    }
     for (const auto& tc : obj.at("media").at("transcodings").as_array()) {
       const auto& o = tc.as_object();
       EXPECT_EQ(o.size(), 7u) << "a transcoding has exactly seven members";
@@ -386,6 +397,147 @@ TEST(CatalogueTest, CommentsMixTheirTextMomentsAndPeople) {
   EXPECT_GT(crowd, moments.size() / 8);
   EXPECT_LT(moments.front(), busy->full_duration_ms / 10);
   EXPECT_GT(moments.back(), busy->full_duration_ms * 9 / 10);
+}
+
+// What users' pages and links rely on, for a few seeds: permalinks that name
+// one page each, counts that match the lists, an artist with many tracks and
+// one with none, shared release dates, and showcase words that find people
+// and playlists.
+TEST(CatalogueTest, PeoplePagesAndLinksAreUnambiguous) {
+  for (std::uint64_t seed : {1u, 7u, 11u}) {
+    SCOPED_TRACE(seed);
+    const auto c = generate_catalogue(seed, {});
+    std::set<std::string> user_links;
+    std::size_t most_tracks = 0, fewest_tracks = SIZE_MAX;
+    bool shared_date = false;
+    for (const auto& u : c.users) {
+      EXPECT_TRUE(user_links.insert(u.permalink).second) << "two users are " << u.permalink;
+      for (const char* reserved : {"signin", "signout", "discover", "sets"}) {
+        EXPECT_NE(u.permalink, reserved);
+      }
+      EXPECT_EQ(resolve_page_segments(c, {u.permalink}).user, &u);
+      const auto& works = c.works_of(u);
+      EXPECT_EQ(static_cast<std::size_t>(u.track_count), works.tracks.size()) << u.permalink;
+      EXPECT_EQ(static_cast<std::size_t>(u.playlist_count),
+                works.playlists.size() + works.albums.size());
+      std::vector<const Track*> listed;
+      for (auto i : works.tracks) listed.push_back(&c.tracks[i]);
+      EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end(), [](const Track* a, const Track* b) {
+        return newer_display_first(*a, *b);
+      }));
+      for (std::size_t i = 1; i < listed.size(); ++i) {
+        shared_date = shared_date || listed[i]->display_date_s == listed[i - 1]->display_date_s;
+      }
+      if (&u != &c.me_user()) {
+        most_tracks = std::max(most_tracks, works.tracks.size());
+        fewest_tracks = std::min(fewest_tracks, works.tracks.size());
+      }
+    }
+    EXPECT_GE(most_tracks, 60u);
+    EXPECT_EQ(fewest_tracks, 0u);
+    EXPECT_TRUE(shared_date) << "no two tracks of one artist share a display date";
+
+    std::set<std::string> item_links;
+    std::size_t private_tracks = 0, back_dated = 0;
+    for (const auto& t : c.tracks) {
+      const auto& owner = c.users[t.user];
+      EXPECT_NE(t.permalink, "sets");
+      EXPECT_TRUE(item_links.insert(owner.permalink + "/" + t.permalink).second) << t.permalink;
+      EXPECT_LE(t.display_date_s, t.created_at_s);
+      back_dated += t.display_date_s + 30 * 86'400 < t.created_at_s;
+      const auto open = resolve_page_segments(c, {owner.permalink, t.permalink}).track;
+      if (t.is_private()) {
+        ++private_tracks;
+        EXPECT_EQ(open, nullptr) << "a private track opens without its token";
+        EXPECT_EQ(resolve_page_segments(c, {owner.permalink, t.permalink, t.secret_token}).track,
+                  &t);
+        EXPECT_EQ(resolve_page_segments(c, {owner.permalink, t.permalink, "s-wrongwrong1"}).track,
+                  nullptr);
+      } else {
+        EXPECT_EQ(open, &t);
+      }
+    }
+    EXPECT_GE(private_tracks, 3u);
+    EXPECT_GT(back_dated, 0u);
+    std::size_t private_playlists = 0;
+    for (const auto& p : c.playlists) {
+      const auto& owner = c.users[p.user];
+      EXPECT_TRUE(item_links.insert(owner.permalink + "/sets/" + p.permalink).second)
+          << p.permalink;
+      std::vector<std::string> path = {owner.permalink, "sets", p.permalink};
+      if (p.is_private()) {
+        ++private_playlists;
+        EXPECT_EQ(resolve_page_segments(c, path).playlist, nullptr);
+        path.push_back(p.secret_token);
+      }
+      EXPECT_EQ(resolve_page_segments(c, path).playlist, &p);
+    }
+    EXPECT_GE(private_playlists, 1u);
+
+    for (auto word : kShowcaseWords) {
+      const auto finds = [&](const std::string& text) {
+        return ascii::lower(text).find(word) != std::string::npos;
+      };
+      EXPECT_TRUE(std::any_of(c.users.begin(), c.users.end(),
+                              [&](const User& u) { return finds(u.username); }))
+          << word << " finds nobody";
+      EXPECT_TRUE(std::any_of(
+          c.playlists.begin(), c.playlists.end(),
+          [&](const Playlist& p) { return !p.is_private() && !p.is_album && finds(p.title); }))
+          << word << " finds no playlist";
+    }
+
+    // The signed-in user follows the people behind the first stream items.
+    std::set<std::size_t> followed;
+    for (const auto& f : c.followings) followed.insert(f.user);
+    EXPECT_EQ(followed.size(), c.followings.size());
+    EXPECT_GE(followed.size(), 20u);
+    EXPECT_FALSE(followed.contains(c.me));
+    EXPECT_TRUE(followed.contains(c.stream.front().user));
+  }
+}
+
+TEST(CatalogueTest, PageUrlsResolveOnTheWebOriginAndTheServiceSite) {
+  const auto c = generate_catalogue(3, {});
+  const Track* track = nullptr;
+  for (const auto& t : c.tracks) {
+    if (!t.is_private()) {
+      track = &t;
+      break;
+    }
+  }
+  ASSERT_NE(track, nullptr);
+  const auto& owner = c.users[track->user];
+  const std::string path = "/" + owner.permalink + "/" + track->permalink;
+  struct Case {
+    std::string url;
+    bool found;
+  };
+  const std::vector<Case> cases = {
+      {"https://w" + path, true},
+      {"https://W" + path + "/", true},
+      {"https://soundcloud.com" + path + "?in=x/sets/y&utm_source=clipboard#t=1:23", true},
+      {"https://www.soundcloud.com" + path + "#t=0:10", true},
+      {"http://m.soundcloud.com" + path, true},
+      {"https://soundcloud.com/" + url_encode(owner.permalink) + "/" + url_encode(track->permalink),
+       true},
+      {"https://soundcloud.com" + path + "%zz", false},
+      {"https://evil.example" + path, false},
+      {"https://soundcloud.com.evil.example" + path, false},
+      {"https://w:1" + path, false},
+      {"https://w", false},
+      {"https://w/", false},
+      {"https://w//" + owner.permalink, false},
+      {path, false},
+      {"not a url", false},
+  };
+  for (const auto& k : cases) {
+    const auto target = resolve_page_url(c, "https://w", k.url);
+    EXPECT_EQ(target.found(), k.found) << k.url;
+    if (k.found) {
+      EXPECT_EQ(target.track, track) << k.url;
+    }
+  }
 }
 
 }  // namespace

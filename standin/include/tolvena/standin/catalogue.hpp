@@ -1,6 +1,7 @@
 #pragma once
 // The generated catalogue: artists, tracks, playlists, system playlists, the
-// signed-in user's stream, likes, reposts and library. It is a pure function of
+// signed-in user's stream, likes, reposts, library and followings, and what
+// each artist's page lists. It is a pure function of
 // the seed and the sizes, so the same seed always serves the same answers.
 // Everything here is immutable once generated; writes live in `Collections`.
 
@@ -98,6 +99,9 @@ struct Track {
   WaveformKind waveform = WaveformKind::json;
   std::string track_authorization;
   std::vector<Transcoding> transcodings;
+  // "s-" and 11 letters or digits for a private track, reachable only with it; empty when public.
+  std::string secret_token;
+  bool is_private() const { return !secret_token.empty(); }
 };
 
 struct Playlist {
@@ -111,6 +115,8 @@ struct Playlist {
   std::int64_t likes_count = 0, reposts_count = 0;
   std::vector<std::int64_t> track_ids;  // may name tracks that no longer exist
   std::optional<std::int64_t> duration_override_ms;
+  std::string secret_token;  // as a track's
+  bool is_private() const { return !secret_token.empty(); }
 };
 
 struct SystemPlaylist {
@@ -145,6 +151,22 @@ struct StreamItem {
   std::optional<std::string> caption;
 };
 
+// One user the signed-in user follows.
+struct Follow {
+  std::int64_t followed_at_ms = 0;
+  std::size_t user = 0;  // index into `Catalogue::users`
+};
+
+// What a user's page lists, public items only, in the order the API serves them.
+struct UserWorks {
+  std::vector<std::size_t> tracks;     // newest display date first, ties by id descending
+  std::vector<std::size_t> playlists;  // sets that are not albums, newest first
+  std::vector<std::size_t> albums;
+};
+
+// The order of a user's tracks: newest `display_date` first, ties broken by id descending.
+bool newer_display_first(const Track& a, const Track& b);
+
 struct LibraryEntry {
   enum class Type { system_playlist_like, playlist_like, own_playlist, album_like };
   Type type = Type::playlist_like;
@@ -166,6 +188,7 @@ class Catalogue {
   std::vector<CollectionEntry> likes;
   std::vector<CollectionEntry> reposts;
   std::vector<LibraryEntry> library;
+  std::vector<Follow> followings;  // newest first
 
   const User& me_user() const { return users[me]; }
   const User* user_by_id(std::int64_t id) const;
@@ -174,14 +197,22 @@ class Catalogue {
   const Track* track_by_waveform_key(const std::string& key) const;
   const Playlist* playlist_by_id(std::int64_t id) const;
   const SystemPlaylist* system_playlist_by_urn(const std::string& urn) const;
+  // Permalinks are unique: users' among users, tracks' and playlists' within their user.
+  const User* user_by_permalink(std::string_view permalink) const;
+  const Track* track_by_permalink(const User& user, std::string_view permalink) const;
+  const Playlist* playlist_by_permalink(const User& user, std::string_view permalink) const;
+  const UserWorks& works_of(const User& user) const;
 
-  // Fills the lookup maps; called once by `generate_catalogue`.
+  // Fills the lookup maps and the users' works; called once by `generate_catalogue`.
   void index();
 
  private:
   std::unordered_map<std::int64_t, std::size_t> users_by_id_, tracks_by_id_, playlists_by_id_;
   std::unordered_map<std::string, std::size_t> tracks_by_media_id_, tracks_by_waveform_key_,
-      system_by_urn_;
+      system_by_urn_, users_by_permalink_;
+  // Keyed by "<user index>/<permalink>".
+  std::unordered_map<std::string, std::size_t> tracks_by_permalink_, playlists_by_permalink_;
+  std::vector<UserWorks> works_;  // by user index
 };
 
 Catalogue generate_catalogue(std::uint64_t seed, const CatalogueSize& size);
@@ -199,5 +230,10 @@ inline constexpr std::int64_t kManyComments = 10'000;
 inline bool has_related(const Track& track) {
   return track.id % 7 != 0;
 }
+
+// The reposts on another user's page, newest first: generated from the seed
+// and the user, public tracks and playlists only, none for some users. The
+// signed-in user's own are `Catalogue::reposts`, which writes change.
+std::vector<CollectionEntry> user_reposts(const Catalogue& c, const User& user);
 
 }  // namespace tolvena::standin

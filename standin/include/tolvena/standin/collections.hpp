@@ -1,8 +1,9 @@
 #pragma once
-// The signed-in user's likes and reposts as writes change them, with the
-// cursor paging the service uses: a cursor names the last entry a page
-// consumed, so pages neither skip nor repeat entries when likes are added or
-// removed between two requests.
+// The signed-in user's likes, reposts and followings as writes change them,
+// with the paging the service uses. A likes or reposts cursor names the last
+// entry a page consumed, and a followings page is read as of the list's
+// version when paging began, so pages neither skip nor repeat entries when
+// items are added or removed between two requests.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,18 @@ std::string encode_cursor(CollectionKind collection, std::int64_t user_id,
                           const CollectionEntry& entry);
 std::optional<CollectionEntry> decode_cursor(std::string_view cursor);
 
+// The page of `entries` (sorted by `newer_first`) after `after`, as `Collections::page` takes it.
+CollectionPage page_entries(const std::vector<CollectionEntry>& entries, CollectionKind kind,
+                            std::int64_t user_id, const std::optional<CollectionEntry>& after,
+                            std::size_t limit);
+
+// A page of followed user ids, newest follow first.
+struct FollowingsPage {
+  std::vector<std::int64_t> user_ids;
+  std::optional<std::size_t> next_offset;  // nothing after the last
+  std::uint64_t as_of = 0;                 // the version the page was read at
+};
+
 class Collections {
  public:
   explicit Collections(const Catalogue& catalogue);
@@ -45,6 +58,16 @@ class Collections {
   bool set(CollectionKind kind, std::int64_t track_id, bool present, std::int64_t now_ms);
   bool contains(CollectionKind kind, std::int64_t track_id) const;
   std::size_t visible_count(CollectionKind kind) const;
+
+  // Follows or unfollows a user; false when it was already so.
+  bool follow(std::int64_t user_id);
+  bool unfollow(std::int64_t user_id);
+  bool follows(std::int64_t user_id) const;
+  // The followings from `offset` as they were at version `as_of` (now when
+  // absent or later than now): a follow or unfollow made after paging began
+  // shifts nothing on the later pages.
+  FollowingsPage followings(std::size_t offset, std::size_t limit,
+                            std::optional<std::uint64_t> as_of) const;
 
   // Rendering with the write counts: `f(deltas)` runs under the read lock.
   template <class F>
@@ -61,9 +84,21 @@ class Collections {
     return kind == CollectionKind::likes ? likes_ : reposts_;
   }
 
+  // One follow, kept after an unfollow so that older versions can still be read.
+  struct FollowEntry {
+    std::int64_t user_id = 0;
+    std::uint64_t since = 0;  // the version that added it
+    std::uint64_t until = 0;  // the version that removed it; 0 while followed
+    bool visible_at(std::uint64_t version) const {
+      return since <= version && (until == 0 || until > version);
+    }
+  };
+
   std::int64_t user_id_;
   mutable std::shared_mutex mutex_;
   std::vector<CollectionEntry> likes_, reposts_;
+  std::vector<FollowEntry> follows_;  // oldest first
+  std::uint64_t follows_version_ = 0;
   CountDeltas deltas_;
 };
 

@@ -20,6 +20,8 @@ std::string http_date(std::int64_t unix_s);
 
 // Percent-encodes everything but unreserved characters (RFC 3986).
 std::string url_encode(std::string_view text);
+// Undoes percent-encoding ("+" stays "+", as in a path); nothing for a broken escape.
+std::optional<std::string> url_decode(std::string_view text);
 std::string base64url(std::string_view bytes);
 std::string hex(std::string_view bytes);
 // Raw 32-byte HMAC-SHA256 of `data` under `key`.

@@ -20,9 +20,11 @@ struct Origins {
   std::string waves;  // the waveforms' host, as the service's is a host of its own
 };
 
-// Changes of like and repost counts made by writes, keyed by track id.
+// Changes of counts made by writes: likes and reposts keyed by track id,
+// followers by user id, and the signed-in user's followings.
 struct CountDeltas {
-  std::unordered_map<std::int64_t, std::int64_t> likes, reposts;
+  std::unordered_map<std::int64_t, std::int64_t> likes, reposts, followers;
+  std::int64_t my_followings = 0;
 };
 
 enum class PlaylistShape {
@@ -36,7 +38,7 @@ class Wire {
       : c_(catalogue), o_(origins), deltas_(deltas) {}
 
   boost::json::object reduced_user(const User& u) const;
-  // The shape of "/me" and of users in search results.
+  // The shape of "/me", "/users/{id}" and of users in search results.
   boost::json::object full_user(const User& u) const;
   boost::json::object track(const Track& t) const;
   boost::json::object playlist(const Playlist& p, PlaylistShape shape) const;
@@ -44,8 +46,9 @@ class Wire {
   boost::json::object stream_item(const StreamItem& s) const;
   // `{"created_at", "kind": "like", "track" | "playlist"}`; nothing for hidden entries.
   boost::json::object like_item(const CollectionEntry& e) const;
-  // A stream-style repost item by the signed-in user.
+  // A stream-style repost item by the signed-in user, or by `by`.
   boost::json::object repost_item(const CollectionEntry& e) const;
+  boost::json::object repost_item(const CollectionEntry& e, const User& by) const;
   boost::json::object library_item(const LibraryEntry& e) const;
   // An item of "/tracks/{id}/comments", its user reduced plus badges and station.
   boost::json::object comment(const Track& t, const Comment& cm) const;
@@ -53,7 +56,10 @@ class Wire {
   std::string artwork_url(const std::string& key) const;
   std::string avatar_url(const User& u) const;
   std::string transcoding_url(const Track& t, const Transcoding& tc) const;
+  // Page URLs on the web origin; a private item's ends with its secret token.
+  std::string permalink_url(const User& u) const;
   std::string permalink_url(const Track& t) const;
+  std::string permalink_url(const Playlist& p) const;
   // The wave origin's JSON, the asset origin's PNG, or "" by the track's kind.
   std::string waveform_url(const Track& t) const;
 
