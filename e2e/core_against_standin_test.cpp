@@ -16,7 +16,10 @@
 #include "tolvena/core/persistence/store.hpp"
 #include "tolvena/core/playback/session.hpp"
 #include "tolvena/core/viewmodel/auth.hpp"
+#include "tolvena/core/viewmodel/following.hpp"
 #include "tolvena/core/viewmodel/library.hpp"
+#include "tolvena/core/viewmodel/link.hpp"
+#include "tolvena/core/viewmodel/person.hpp"
 #include "tolvena/core/viewmodel/player.hpp"
 #include "tolvena/core/viewmodel/relations.hpp"
 #include "tolvena/core/viewmodel/search.hpp"
@@ -281,6 +284,81 @@ TEST_F(CoreAgainstStandinTest, TogglesShowInALaterRefresh) {
   auto unliked = refreshed(likes, relation_cmd::refresh{});
   EXPECT_EQ(std::find(unliked.likedIds.begin(), unliked.likedIds.end(), track),
             unliked.likedIds.end());
+}
+
+// A person's page read to the end agrees with the stand-in's own lists; a
+// follow shows in the next refresh and in the person's count; each kind of
+// link opens what it names.
+TEST_F(CoreAgainstStandinTest, PeopleFollowingAndLinks) {
+  const auto artist = example("user_with_many_tracks");
+  auto listed =
+      json::parse(standin->admin("GET", "/catalogue/users/" + std::to_string(artist))).as_object();
+  std::vector<std::uint64_t> expected;
+  for (const auto& id : listed.at("track_ids").as_array())
+    expected.push_back(id.to_number<std::uint64_t>());
+  auto person = core->person_view_model(artist);
+  auto page = refreshed(person, person_cmd::refresh{});
+  ASSERT_TRUE(page.user) << page.error.value_or("");
+  EXPECT_EQ(page.user->trackCount, expected.size());
+  while (page.moreTracks.next) {
+    const auto shown = page.tracks.size();
+    person->dispatch(person_cmd::loadMore{PersonList::tracks});
+    ASSERT_TRUE(wait_until([&] {
+      const auto s = person->snapshot();
+      return !s.moreTracks.loading && (s.tracks.size() > shown || s.moreTracks.error);
+    }));
+    page = person->snapshot();
+    ASSERT_EQ(page.moreTracks.error, std::nullopt);
+  }
+  std::vector<std::uint64_t> read;
+  for (const auto& t : page.tracks) read.push_back(t.id);
+  EXPECT_EQ(read, expected);
+  EXPECT_TRUE(std::all_of(page.tracks.begin(), page.tracks.end(),
+                          [&](const TrackInfo& t) { return t.artistId == artist; }));
+
+  const auto stranger = example("not_followed_user");
+  auto following = core->following_view_model();
+  auto before = refreshed(following, following_cmd::refresh{});
+  EXPECT_EQ(std::count(before.followedIds.begin(), before.followedIds.end(), stranger), 0);
+  following->dispatch(following_cmd::follow{UserInfo{.id = stranger, .username = "x"}, true});
+  ASSERT_TRUE(wait_until(
+      [&] { return answered_api_requests("/me/followings/" + std::to_string(stranger)) == 1; }));
+  auto after = refreshed(following, following_cmd::refresh{});
+  EXPECT_EQ(std::count(after.followedIds.begin(), after.followedIds.end(), stranger), 1);
+  EXPECT_EQ(after.users[0].id, stranger);  // the latest first
+  auto followed = refreshed(core->person_view_model(stranger), person_cmd::refresh{});
+  ASSERT_TRUE(followed.user);
+  const auto count = followed.user->followersCount;
+  following->dispatch(following_cmd::follow{*followed.user, false});
+  ASSERT_TRUE(wait_until(
+      [&] { return answered_api_requests("/me/followings/" + std::to_string(stranger)) == 2; }));
+  auto unfollowed = refreshed(core->person_view_model(stranger), person_cmd::refresh{});
+  EXPECT_EQ(unfollowed.user->followersCount, count - 1);
+
+  const auto& links = examples.at("links").as_object();
+  auto link = [&](const char* kind) {
+    return std::string(links.at(kind).as_string());
+  };
+  auto links_vm = core->link_view_model();
+  auto open = [&](const std::string& text) {
+    const auto seq = links_vm->snapshot().seq;
+    links_vm->dispatch(link_cmd::open{text});
+    EXPECT_TRUE(wait_until([&] { return links_vm->snapshot().seq > seq; }));
+    return links_vm->snapshot();
+  };
+  EXPECT_TRUE(std::holds_alternative<link_target::person>(*open(link("user")).opened));
+  EXPECT_TRUE(std::holds_alternative<link_target::playlist>(*open(link("playlist")).opened));
+  const auto secret = open(link("secret_playlist"));
+  ASSERT_TRUE(secret.opened) << secret.error.value_or("");
+  EXPECT_TRUE(std::get<link_target::playlist>(*secret.opened).info.secretToken.has_value());
+  const auto in = open(link("track_in_playlist"));
+  ASSERT_TRUE(in.opened) << in.error.value_or("");
+  EXPECT_TRUE(std::get<link_target::track>(*in.opened).in.has_value());
+  const auto at = open(link("track_at_time"));
+  ASSERT_TRUE(at.opened) << at.error.value_or("");
+  EXPECT_EQ(std::get<link_target::track>(*at.opened).startMs, 83'000u);
+  EXPECT_TRUE(open(link("secret_track")).opened.has_value());
+  EXPECT_EQ(open(link("unknown")).error, "Nothing was found at this link.");
 }
 
 // The queue runs out: the service's related tracks go on, and a track with

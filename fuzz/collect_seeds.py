@@ -16,6 +16,7 @@ import json
 import pathlib
 import ssl
 import sys
+import urllib.parse
 import urllib.request
 
 
@@ -112,6 +113,24 @@ def main() -> None:
     save("charset", "me-json", content_type.encode() + b"\0" + body)
     save("charset", "latin1", b"text/html; charset=ISO-8859-1\0caf\xe9 \x80")
     save("charset", "utf16", b"text/plain; charset=utf-16\0\xff\xfea\x00\x3d\xd8\xb5\xdf")
+
+    # People, their lists, and what links resolve to.
+    person = examples["followed_user"]
+    save("people_page", "followings-3", api("/me/followings?limit=3"))
+    save("people_page", "search-users", api("/search/users?q=a&limit=3"))
+    save("people_page", "user-playlists", api(f"/users/{person}/playlists_without_albums?limit=3"))
+    save("people_page", "following-ids", api("/me/followings/ids?limit=5"))
+    links = examples["links"]
+    for kind in ("user", "track", "playlist"):
+        save("resolved", kind, api("/resolve?url=" + urllib.parse.quote(links[kind], safe="")))
+    for kind in ("track_in_playlist", "track_at_time", "secret_track", "unknown"):
+        save("service_link", kind, links[kind])
+    save("service_link", "bare", "soundcloud.com/artist/track?in=artist/sets/late#t=1m05s")
+
+    save("history_json", "two", '{"tracks":[{"id":3000000001,"title":"Road \\u2019","artist":"Mira",'
+         '"duration_ms":61500,"artwork_url":null,"permalink_url":"https://soundcloud.com/m/road",'
+         '"drm":false,"blocked":false,"preview":true,"full_duration_ms":200000,"artist_id":9},'
+         '{"id":2,"title":"x","artist":"y","duration_ms":0}]}')
 
     save("state_json", "queue", '{"queue_ids":[3000000001,2,3],"current_index":1,'
          '"current_track_id":2,"pos_ms":61500}')

@@ -11,27 +11,10 @@
 #include <variant>
 
 #include "tolvena/core/list_types.hpp"
+#include "tolvena/core/service_link.hpp"
 #include "tolvena/core/viewmodel/fetching.hpp"
-#include "trackwire/hosts.hpp"
 
 namespace tolvena {
-
-// A page address of the service, read from what a person gave.
-struct ServiceLink {
-  // The page, on the service's own web origin, without query or fragment.
-  std::string url;
-  // "?in=<person>/sets/<playlist>": the playlist the track was shared from.
-  std::optional<std::string> inUrl;
-  // "#t=1:23" (also "1:02:03", "83", "1m23s"): where the track starts.
-  std::uint64_t startMs = 0;
-  friend bool operator==(const ServiceLink&, const ServiceLink&) = default;
-};
-
-// Reads `text` (surrounding space ignored; the scheme may be left out) as a
-// page of soundcloud.com (also www. and m.) or of `hosts.web_origin`. Fails
-// with a sentence a person can read: not an address, another site, or an
-// address that names no page.
-Result<ServiceLink> parse_service_link(std::string_view text, const trackwire::Hosts& hosts);
 
 // What an opened link showed.
 namespace link_target {
