@@ -1,7 +1,7 @@
 // Reading what a person pastes, drops or passes as a link of the service.
-#include <gtest/gtest.h>
-
 #include "tolvena/core/service_link.hpp"
+
+#include <gtest/gtest.h>
 
 namespace tolvena {
 namespace {
