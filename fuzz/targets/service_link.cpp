@@ -1,7 +1,8 @@
 // A link as a person gives it: what reads is a page of the service's own
 // origins, and reads the same again.
-#include "fuzz_support.hpp"
 #include "tolvena/core/service_link.hpp"
+
+#include "fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   trackwire::Hosts hosts;
