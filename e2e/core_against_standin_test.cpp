@@ -357,7 +357,14 @@ TEST_F(CoreAgainstStandinTest, PeopleFollowingAndLinks) {
   const auto at = open(link("track_at_time"));
   ASSERT_TRUE(at.opened) << at.error.value_or("");
   EXPECT_EQ(std::get<link_target::track>(*at.opened).startMs, 83'000u);
-  EXPECT_TRUE(open(link("secret_track")).opened.has_value());
+  // A private track plays from its link: the player reads it again by id.
+  const auto private_track = open(link("secret_track"));
+  ASSERT_TRUE(private_track.opened) << private_track.error.value_or("");
+  auto client = run(*core, core->api());
+  ASSERT_TRUE(client);
+  const auto id = std::get<link_target::track>(*private_track.opened).info.id;
+  auto again = run(*core, (*client)->get_track(id));
+  EXPECT_TRUE(again) << again.error().chain();
   EXPECT_EQ(open(link("unknown")).error, "Nothing was found at this link.");
 }
 

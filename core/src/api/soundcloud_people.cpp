@@ -156,8 +156,13 @@ asio::awaitable<Result<SoundCloud::Resolved>> SoundCloud::resolve(std::string ur
   }
   auto item = trackwire::convert_result<trackwire::SearchItem>(*body);
   if (!item) co_return std::unexpected(item.error().wrap("resolve"));
-  if (auto* raw = std::get_if<trackwire::RawTrack>(&*item))
+  if (auto* raw = std::get_if<trackwire::RawTrack>(&*item)) {
+    if (raw->secret_token && !raw->secret_token->empty()) {
+      std::lock_guard lock(secrets_mutex_);
+      secrets_.insert_or_assign(raw->id, *raw->secret_token);
+    }
     co_return Resolved(Track::from_raw(std::move(*raw)));
+  }
   if (const auto* user = std::get_if<trackwire::FullUser>(&*item))
     co_return Resolved(info_from_user(*user));
   co_return Resolved(info_from_playlist(std::get<trackwire::Playlist>(*item)));

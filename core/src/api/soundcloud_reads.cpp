@@ -392,7 +392,13 @@ asio::awaitable<Result<std::map<std::uint64_t, Track>>> SoundCloud::get_tracks_b
 }
 
 asio::awaitable<Result<Track>> SoundCloud::get_track(std::uint64_t id) {
-  auto body = co_await api_get(fmt::format("/tracks/{}", id));
+  trackwire::StringMap query;
+  {
+    std::lock_guard lock(secrets_mutex_);
+    if (auto it = secrets_.find(id); it != secrets_.end())
+      query.emplace("secret_token", it->second);
+  }
+  auto body = co_await api_get(fmt::format("/tracks/{}", id), std::move(query));
   if (!body) {
     if (body.error().status() == 404)
       co_return std::unexpected(trackwire::invalid_id().wrap("get_track"));

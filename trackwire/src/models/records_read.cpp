@@ -72,6 +72,7 @@ std::vector<Field<RawTrack>> track_fields() {
       F::member<&RawTrack::media>("media"),
       F::member<&RawTrack::track_authorization>("track_authorization"),
       F::member<&RawTrack::waveform_url>("waveform_url"),
+      F::member<&RawTrack::secret_token>("secret_token"),
       // Required, not kept.
       F::check<Text>("embeddable_by"),
       F::check<Text>("last_modified"),
@@ -97,7 +98,6 @@ std::vector<Field<RawTrack>> track_fields() {
       F::check_optional<Text>("purchase_title"),
       F::check_optional<Text>("purchase_url"),
       F::check_optional<Text>("release_date"),
-      F::check_optional<Text>("secret_token"),
       F::check_optional<Text>("station_urn"),
       F::check_optional<Text>("station_permalink"),
       F::check_optional<std::int64_t>("likes_count"),

@@ -28,7 +28,7 @@ struct Media {
 // "has_downloads_left" (booleans).
 // Optional, checked and not kept: "created_at", "description", "caption",
 // "genre", "label_name", "license", "purchase_title", "purchase_url",
-// "release_date", "secret_token", "station_urn", "station_permalink" (text);
+// "release_date", "station_urn", "station_permalink" (text);
 // "likes_count", "reposts_count", "comment_count", "download_count",
 // "playback_count" (integers); "visuals" (object); "publisher_metadata"
 // (object whose "id", "urn", "artist", "contains_music" and "isrc" have their
@@ -45,8 +45,9 @@ struct TrackBase {
   bool streamable = false;
   std::string policy;  // e.g. "ALLOW", "SNIP", "BLOCK"
   Media media;
-  std::string track_authorization;  // may be empty
-  std::string waveform_url;         // on the wave host; may name a PNG or be empty
+  std::string track_authorization;          // may be empty
+  std::string waveform_url;                 // on the wave host; may name a PNG or be empty
+  std::optional<std::string> secret_token;  // a private track's, needed to read it again
 
   friend bool operator==(const TrackBase&, const TrackBase&) = default;
 };

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -93,7 +94,8 @@ class SoundCloud {
       std::vector<std::uint64_t> ids);
   asio::awaitable<Result<std::map<std::uint64_t, Track>>> get_tracks_by_id(
       std::vector<std::uint64_t> ids);
-  // A 404 becomes "get_track: invalid id".
+  // A 404 becomes "get_track: invalid id". A private track opened by its
+  // secret link before is asked for with its token.
   asio::awaitable<Result<Track>> get_track(std::uint64_t id);
   // Tracks like this one, which the service's own player goes on with when
   // a queue runs out; often none.
@@ -141,6 +143,7 @@ class SoundCloud {
                                                               std::optional<std::string> next_path);
   // What a page of the service's web site shows, by its address ("/resolve");
   // a 404 becomes "resolve: nothing at this address" with the status kept.
+  // A private track's secret is kept for later reads of it.
   using Resolved = std::variant<Track, UserInfo, UserPlaylistInfo>;
   asio::awaitable<Result<Resolved>> resolve(std::string url);
 
@@ -224,6 +227,9 @@ class SoundCloud {
   };
   std::shared_ptr<Locked<ClientIdSlot>> client_id_;
   std::shared_ptr<Locked<std::shared_ptr<trackwire::http::BrowserSession>>> http_;
+  // Private tracks' secrets by id, from their links (few: one per link opened).
+  std::mutex secrets_mutex_;
+  std::map<std::uint64_t, std::string> secrets_;
 };
 
 // A browser session holding `cookies` as if the web origin had set them. Never fails.
