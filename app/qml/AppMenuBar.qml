@@ -2,12 +2,23 @@ import QtQuick
 import QtQuick.Controls
 import Tolvena
 
-// The in-window menu bar: the application menu (account, Quit), the View
-// menu (whether the seek bar shows comments) and the Window menu. The
-// shortcuts themselves live on the window.
+// The in-window menu bar: the application menu (Open Link…, account, Quit),
+// the View menu (whether the seek bar shows comments) and the Window menu.
+// The shortcuts themselves live on the window.
 MenuBar {
+    id: bar
+
+    signal openLinkRequested()
+
     Menu {
         title: "&Tolvena"
+        MenuAction {
+            objectName: "openLinkMenuItem"
+            text: "Open Link…"
+            shortcutText: "Ctrl+L"
+            onTriggered: bar.openLinkRequested()
+        }
+        MenuSeparator {}
         MenuAction {
             objectName: "signInMenuItem"
             text: "Sign In to SoundCloud…"

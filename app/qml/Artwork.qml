@@ -48,7 +48,9 @@ Item {
     // Cuts the corners by painting the backdrop around a rounded hole: one
     // rectangle, cheap on every scene graph backend, no layer per row.
     Rectangle {
-        readonly property real edge: 4
+        // Wide enough to cover the corners of a large radius: a square's
+        // corner lies (sqrt(2) - 1) of the radius beyond the circle.
+        readonly property real edge: Math.max(4, Math.ceil(root.radius * 0.42))
         anchors.fill: parent
         anchors.margins: -edge
         radius: root.radius + edge

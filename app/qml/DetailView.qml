@@ -3,8 +3,8 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tolvena
 
-// The screen of the selected section. Every change of section, or of
-// playlist, makes a new screen: the search starts with an empty field and a
+// The screen of the selected section. Every change of section, playlist or
+// person makes a new screen: the search starts with an empty field and a
 // playlist's list starts at its top.
 Item {
     id: detail
@@ -15,7 +15,10 @@ Item {
         [AppModel.Search]: Qt.resolvedUrl("SearchScreen.qml"),
         [AppModel.Likes]: Qt.resolvedUrl("LikesScreen.qml"),
         [AppModel.Queue]: Qt.resolvedUrl("QueueScreen.qml"),
-        [AppModel.Playlist]: Qt.resolvedUrl("PlaylistScreen.qml")
+        [AppModel.Playlist]: Qt.resolvedUrl("PlaylistScreen.qml"),
+        [AppModel.Person]: Qt.resolvedUrl("PersonScreen.qml"),
+        [AppModel.Following]: Qt.resolvedUrl("FollowingScreen.qml"),
+        [AppModel.History]: Qt.resolvedUrl("HistoryScreen.qml")
     })
 
     Rectangle {
@@ -23,7 +26,7 @@ Item {
         color: Theme.contentBackground
     }
     Repeater {
-        model: [{ section: App.section, keyId: App.playlistKeyId }]
+        model: [{ section: App.section, keyId: App.playlistKeyId, personId: App.personId }]
         delegate: Loader {
             id: page
             required property var modelData

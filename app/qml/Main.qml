@@ -4,7 +4,9 @@ import QtQuick.Layouts
 import Tolvena
 
 // The main window: the update banner, the sidebar beside the selected
-// screen, and the player bar.
+// screen, and the player bar. A link dropped anywhere on it opens; Alt+Left
+// and Alt+Right (and the mouse's back and forward buttons) go back and
+// forward through the screens.
 ApplicationWindow {
     id: window
 
@@ -38,7 +40,9 @@ ApplicationWindow {
     palette.disabled.text: Theme.disabledPalette.text
     palette.disabled.buttonText: Theme.disabledPalette.buttonText
 
-    menuBar: AppMenuBar {}
+    menuBar: AppMenuBar {
+        onOpenLinkRequested: openLink.show()
+    }
 
     Shortcut {
         sequence: "Ctrl+Q"
@@ -50,6 +54,24 @@ ApplicationWindow {
         context: Qt.ApplicationShortcut
         onActivated: Shell.showMainWindow()
     }
+    Shortcut {
+        objectName: "openLinkShortcut"
+        sequence: "Ctrl+L"
+        enabled: !App.showLogin
+        onActivated: openLink.show()
+    }
+    Shortcut {
+        // Only one way of writing it: the same keys twice would be ambiguous,
+        // and Qt then activates neither.
+        sequence: "Alt+Left"
+        enabled: !App.showLogin
+        onActivated: App.goBack()
+    }
+    Shortcut {
+        sequence: "Alt+Right"
+        enabled: !App.showLogin
+        onActivated: App.goForward()
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -57,6 +79,31 @@ ApplicationWindow {
 
         UpdateBanner {
             Layout.fillWidth: true
+        }
+        // A link on its way to what it names.
+        Rectangle {
+            objectName: "linkBusy"
+            visible: App.link.loading
+            color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.12)
+            implicitHeight: busyRow.implicitHeight + 8
+            Layout.fillWidth: true
+            Accessible.role: Accessible.StatusBar
+            Accessible.name: "Opening link…"
+            Row {
+                id: busyRow
+                anchors.centerIn: parent
+                spacing: 8
+                BusyIndicator {
+                    running: parent.visible
+                    width: 20
+                    height: 20
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Label {
+                    text: "Opening link…"
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
         }
         SplitView {
             objectName: "splitView"
@@ -80,6 +127,30 @@ ApplicationWindow {
         PlayerBar {
             Layout.fillWidth: true
         }
+    }
+
+    // The mouse's back and forward buttons, wherever the pointer is; every
+    // other button and the wheel pass through to what lies beneath.
+    MouseArea {
+        anchors.fill: parent
+        z: 100
+        acceptedButtons: Qt.BackButton | Qt.ForwardButton
+        onPressed: (event) => event.button === Qt.BackButton ? App.goBack() : App.goForward()
+    }
+    DropArea {
+        objectName: "linkDrop"
+        anchors.fill: parent
+        keys: ["text/uri-list", "text/plain"]
+        onDropped: (drop) => {
+            const text = drop.hasUrls ? String(drop.urls[0]) : drop.text
+            if (text === "") return
+            drop.accept(Qt.CopyAction)
+            App.openLink(text)
+        }
+    }
+
+    OpenLinkDialog {
+        id: openLink
     }
 
     SignInSheet {

@@ -12,7 +12,8 @@ Rectangle {
     readonly property bool hasCurrent: App.playback.hasCurrent
     readonly property var currentTrack: ({
         trackId: App.playback.currentId,
-        permalinkUrl: App.playback.permalinkUrl
+        permalinkUrl: App.playback.permalinkUrl,
+        artistId: App.playback.artistId
     })
 
     implicitHeight: column.implicitHeight
@@ -94,14 +95,13 @@ Rectangle {
                             visible: bar.hasCurrent && App.playback.preview
                         }
                     }
-                    Label {
+                    ArtistButton {
                         objectName: "nowPlayingArtist"
                         text: bar.hasCurrent ? App.playback.artist : ""
-                        font.pointSize: Theme.captionSize
-                        color: Theme.secondary
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
+                        enabled: bar.hasCurrent && App.playback.artistId > 0
+                        onClicked: App.openPerson(App.playback.artistId)
                         Layout.fillWidth: true
+                        Layout.maximumWidth: implicitWidth
                     }
                 }
                 TapHandler {

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tolvena
 
-// The title above a screen, with the screen's toolbar items on the right.
+// The title above a screen, with Back before it when there is a screen to
+// go back to, and the screen's toolbar items on the right.
 Rectangle {
     id: header
 
@@ -21,6 +22,15 @@ Rectangle {
         anchors.rightMargin: 10
         spacing: 8
 
+        IconButton {
+            objectName: "backButton"
+            visible: App.canGoBack
+            tip: "Back"
+            iconName: "go-previous"
+            tint: Theme.palette.windowText
+            Layout.leftMargin: -8
+            onClicked: App.goBack()
+        }
         Label {
             id: titleLabel
             objectName: "screenTitle"

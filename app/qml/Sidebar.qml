@@ -5,8 +5,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tolvena
 
-// The four sections, the user's and the service's playlists, and the
-// account. The selection is the application's section: there is always one.
+// The sections, the user's and the service's playlists, and the account. The selection is the application's section: there is always one.
 Rectangle {
     id: sidebar
 
@@ -103,6 +102,28 @@ Rectangle {
                         selected: App.section === AppModel.Likes
                         focus: selected
                         onActivated: App.selectSection(AppModel.Likes)
+                    }
+                    SidebarRow {
+                        objectName: "followingRow"
+                        width: parent.width
+                        onStepRequested: (from, delta) => sidebar.step(from, delta)
+                        onFocused: (at) => sidebar.reveal(at)
+                        text: "Following"
+                        iconName: "system-users"
+                        selected: App.section === AppModel.Following
+                        focus: selected
+                        onActivated: App.selectSection(AppModel.Following)
+                    }
+                    SidebarRow {
+                        objectName: "historyRow"
+                        width: parent.width
+                        onStepRequested: (from, delta) => sidebar.step(from, delta)
+                        onFocused: (at) => sidebar.reveal(at)
+                        text: "Recently played"
+                        iconName: "document-open-recent"
+                        selected: App.section === AppModel.History
+                        focus: selected
+                        onActivated: App.selectSection(AppModel.History)
                     }
                     SidebarRow {
                         objectName: "queueRow"

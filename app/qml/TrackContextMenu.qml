@@ -3,14 +3,14 @@ import QtQuick.Controls
 import Tolvena
 
 // Queue, open and copy actions for one track (a row's roles by name, and
-// the list it is in).
+// the list it is in). "Go to artist" opens the artist's page in the window.
 Menu {
     id: menu
 
     property var track: ({})
     property var list: null
     readonly property string permalink: (track && track.permalinkUrl) || ""
-    readonly property string artistPage: App.artistUrl(permalink)
+    readonly property double artistId: (track && track.artistId) || 0
     readonly property bool hasTrack: !!track && track.trackId !== undefined
 
     function show(t, model) { track = t; list = model || null; popup() }
@@ -38,10 +38,10 @@ Menu {
         onTriggered: Desktop.openUrl(menu.permalink)
     }
     MenuAction {
-        objectName: "openArtistPage"
-        text: "Open artist page"
-        visible: menu.artistPage !== ""
-        onTriggered: Desktop.openUrl(menu.artistPage)
+        objectName: "goToArtist"
+        text: "Go to artist"
+        visible: menu.artistId > 0
+        onTriggered: App.openPerson(menu.artistId)
     }
     MenuAction {
         objectName: "copyLink"

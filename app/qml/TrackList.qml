@@ -15,8 +15,6 @@ ListView {
 
     // The model's next page; null for a list that never grows.
     readonly property PagingBridge paging: model && model.more ? model.more : null
-    readonly property bool pagingLoading: !!paging && paging.loading
-    readonly property string pagingError: paging ? paging.error : ""
 
     // A row was chosen: its track, and in the queue its entry.
     signal activated(double trackId, double entryKey)
@@ -85,52 +83,10 @@ ListView {
         if (to !== from) App.playback.moveEntry(entryKey, to)
     }
 
-    footer: Item {
+    footer: PagingFooter {
         width: list.width
-        height: list.pagingLoading || list.pagingError !== ""
-                ? Math.max(44, Math.max(loadingRow.implicitHeight, errorRow.implicitHeight) + 12) : 0
-        visible: height > 0
-
-        Row {
-            id: loadingRow
-            objectName: "moreLoading"
-            anchors.centerIn: parent
-            spacing: 8
-            visible: list.pagingLoading
-            BusyIndicator {
-                running: parent.visible
-                width: 22
-                height: 22
-                anchors.verticalCenter: parent.verticalCenter
-            }
-            Label {
-                text: "Loading more…"
-                color: Theme.secondary
-                anchors.verticalCenter: parent.verticalCenter
-            }
-        }
-        Row {
-            id: errorRow
-            objectName: "moreError"
-            anchors.centerIn: parent
-            spacing: 10
-            visible: !list.pagingLoading && list.pagingError !== ""
-            Label {
-                text: "More could not be loaded: " + list.pagingError
-                color: Theme.secondary
-                elide: Text.ElideRight
-                width: Math.min(implicitWidth, list.width - 140)
-                anchors.verticalCenter: parent.verticalCenter
-            }
-            Button {
-                objectName: "moreRetry"
-                text: "Try again"
-                Accessible.name: "Try again"
-                Accessible.onPressAction: clicked()
-                onClicked: list.paging.retry()
-                anchors.verticalCenter: parent.verticalCenter
-            }
-        }
+        paging: list.paging
+        rows: list.count
     }
 
     TrackContextMenu {

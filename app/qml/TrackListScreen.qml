@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Tolvena
 
 // A list of tracks with its loading, empty and error states and a refresh
-// button; the screen that makes it decides how to refresh and play.
+// button (or none); the screen that makes it decides how to refresh and
+// play, and may add toolbar items of its own.
 ColumnLayout {
     id: screen
 
@@ -13,6 +14,9 @@ ColumnLayout {
     property bool loading
     property string error
     readonly property bool empty: !tracks || tracks.count === 0
+    property bool refreshable: true
+    property string emptyText: "Nothing here yet."
+    default property alias tools: extraTools.data
 
     signal refresh()
     signal play(double trackId)
@@ -21,7 +25,12 @@ ColumnLayout {
 
     ScreenHeader {
         title: screen.title
+        RowLayout {
+            id: extraTools
+            spacing: 4
+        }
         RefreshTool {
+            visible: screen.refreshable
             loading: screen.loading
             onRefresh: screen.refresh()
         }
@@ -64,7 +73,10 @@ ColumnLayout {
             objectName: "emptyText"
             anchors.centerIn: parent
             visible: !screen.loading
-            text: "Nothing here yet."
+            text: screen.emptyText
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            width: Math.min(implicitWidth, parent.width - 32)
             color: Theme.secondary
         }
     }

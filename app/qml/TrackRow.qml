@@ -3,9 +3,10 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tolvena
 
-// One track of a list: artwork, title and artist, the like and repost
-// buttons, a DRM, unavailable or preview badge and the duration (the whole track's, for a
-// preview). A click anywhere else plays it.
+// One track of a list: artwork, title and artist (whose name opens their
+// page), the like and repost buttons, a DRM, unavailable or preview badge and
+// the duration (the whole track's, for a preview). A click anywhere else
+// plays it.
 Item {
     id: row
 
@@ -13,6 +14,7 @@ Item {
     required property double trackId
     required property string title
     required property string artist
+    required property double artistId
     required property string artworkUrl
     required property string durationHuman
     required property bool drmProtected
@@ -134,13 +136,16 @@ Item {
                 maximumLineCount: 1
                 Layout.fillWidth: true
             }
-            Label {
+            ArtistButton {
+                objectName: "artistButton"
                 text: row.artist
-                font.pointSize: Theme.captionSize
-                color: Theme.secondary
-                elide: Text.ElideRight
-                maximumLineCount: 1
+                enabled: row.artistId > 0
+                focusPolicy: row.ListView.isCurrentItem ? Qt.TabFocus : Qt.NoFocus
+                onClicked: App.openPerson(row.artistId)
+                // As wide as the name, less when the row is narrow: a click
+                // beside the name plays the row.
                 Layout.fillWidth: true
+                Layout.maximumWidth: implicitWidth
             }
         }
         RowLayout {

@@ -4,15 +4,19 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQmlEngine>
+#include <QRegularExpression>
+#include <algorithm>
 #include <filesystem>
 
 #include "artwork_images.hpp"
+#include "desktop.hpp"
 #include "links.hpp"
 #include "tolvena/core/viewmodel/library.hpp"
 #include "tolvena/core/viewmodel/update.hpp"
 #include "tolvena/log.hpp"
 #include "tolvena/overloaded.hpp"
 #include "tolvena/pal/factories.hpp"
+#include "value_rows.hpp"
 
 namespace tolvena::app {
 namespace {
@@ -39,13 +43,19 @@ AppModel::AppModel(const Environment& env, Clock& clock, QObject* parent)
       core_(Core::create(env)),
       extra_authorities_(QString::fromStdString(env.ca_bundle.value_or(""))) {
   // The bridges, in the order stream, search, likes, reposts, library,
-  // auth, playback, update. Playback arrives once the audio system is up;
-  // commands sent before then wait.
+  // following, history, link, auth, playback, update. Playback arrives once
+  // the audio system is up; commands sent before then wait. The history is
+  // the one the playback session records into.
   stream_ = std::make_unique<StreamBridge>(&flags_, core_->stream_view_model(), this);
   search_ = std::make_unique<SearchBridge>(&flags_, core_->search_view_model(), this);
   likes_ = std::make_unique<LikesBridge>(&flags_, core_->likes_view_model(), this);
   reposts_ = std::make_unique<RepostsBridge>(&flags_, core_->reposts_view_model(), this);
   library_ = std::make_unique<LibraryBridge>(core_->library_view_model(), this);
+  following_ = std::make_unique<FollowingBridge>(core_->following_view_model(), this);
+  history_ = std::make_unique<HistoryBridge>(&flags_, core_->history_view_model(), this);
+  link_ = std::make_unique<LinkBridge>(
+      core_->link_view_model(), [this](const LinkTarget& target) { open_target(target); },
+      [this](const QString& message) { showTransientError(message); }, this);
   auth_ = std::make_unique<AuthBridge>(core_->auth_view_model(), this);
   playback_ = std::make_unique<PlaybackBridge>(clock_, &flags_, this);
   update_ = std::make_unique<UpdateBridge>(core_->update_view_model(), this);
@@ -75,6 +85,7 @@ AppModel::AppModel(const Environment& env, Clock& clock, QObject* parent)
   // every screen shows, not the likes screen's.
   connect(likes_.get(), &ListBridge::refused, this, &AppModel::showTransientError);
   connect(reposts_.get(), &RepostsBridge::refused, this, &AppModel::showTransientError);
+  connect(following_.get(), &FollowingBridge::refused, this, &AppModel::showTransientError);
 
   if (auto* app = QCoreApplication::instance()) {
     // The queue, the position and the last volume of a drag reach the disk
@@ -92,12 +103,15 @@ AppModel::AppModel(const Environment& env, Clock& clock, QObject* parent)
 AppModel::~AppModel() {
   // Nothing from other threads reaches this model from here on.
   weak_->clear();
+  // Before the track flags they read.
+  for (auto& [id, bridge] : person_bridges_) delete bridge;
+  person_bridges_.clear();
   // Saves still on their way land before the core can go.
   core_->settle(kExitWait);
 }
 
 QString AppModel::sectionTitle() const {
-  switch (section_) {
+  switch (section()) {
     case Section::Stream:
       return QStringLiteral("Stream");
     case Section::Search:
@@ -106,10 +120,21 @@ QString AppModel::sectionTitle() const {
       return QStringLiteral("Likes");
     case Section::Queue:
       return QStringLiteral("Queue");
+    case Section::Following:
+      return QStringLiteral("Following");
+    case Section::History:
+      return QStringLiteral("Recently played");
+    case Section::Person: {
+      const auto found = person_bridges_.find(personId());
+      if (found != person_bridges_.end() && found->second->hasUser()) {
+        return found->second->username();
+      }
+      return QStringLiteral("Profile");
+    }
     case Section::Playlist:
       break;
   }
-  if (auto key = parse_playlist_key_id(playlist_key_id_)) {
+  if (auto key = parse_playlist_key_id(playlistKeyId())) {
     auto title = library_->title_of(*key);
     if (!title.isEmpty()) return title;
   }
@@ -117,19 +142,34 @@ QString AppModel::sectionTitle() const {
 }
 
 void AppModel::selectSection(Section section) {
-  if (section == Section::Playlist) return;  // a playlist needs its key
-  if (section == section_) return;
-  section_ = section;
-  playlist_key_id_.clear();
-  Q_EMIT sectionChanged();
-  Q_EMIT sectionTitleChanged();
+  // A playlist needs its key, a person their id.
+  if (section == Section::Playlist || section == Section::Person) return;
+  show(Screen{.section = static_cast<int>(section)});
 }
 
 void AppModel::selectPlaylist(const QString& key_id) {
   if (!parse_playlist_key_id(key_id)) return;
-  if (section_ == Section::Playlist && playlist_key_id_ == key_id) return;
-  section_ = Section::Playlist;
-  playlist_key_id_ = key_id;
+  show(Screen{.section = static_cast<int>(Section::Playlist), .key_id = key_id});
+}
+
+void AppModel::openPerson(quint64 user_id) {
+  if (user_id == 0) return;
+  show(Screen{.section = static_cast<int>(Section::Person), .person_id = user_id});
+}
+
+void AppModel::goBack() {
+  if (nav_.back()) navigated();
+}
+
+void AppModel::goForward() {
+  if (nav_.forward()) navigated();
+}
+
+void AppModel::show(Screen screen) {
+  if (nav_.open(std::move(screen))) navigated();
+}
+
+void AppModel::navigated() {
   Q_EMIT sectionChanged();
   Q_EMIT sectionTitleChanged();
 }
@@ -151,21 +191,57 @@ ListBridge* AppModel::playlistBridge(const QString& key_id) {
   return slot.get();
 }
 
-void AppModel::with_playlist_tracks(const QString& key_id, std::function<void(TrackList)> with) {
+void AppModel::with_playlist_tracks(const QString& key_id, std::function<void(TrackList)> with,
+                                    std::function<void()> otherwise) {
   auto* bridge = playlistBridge(key_id);
-  if (bridge == nullptr) return;
+  if (bridge == nullptr) {
+    if (otherwise) otherwise();
+    return;
+  }
   if (!bridge->loading() && bridge->tracks()->count() > 0) {
     with(bridge->tracks()->tracks());
     return;
   }
   // Once its load ends; a load that fails or finds nothing queues nothing.
   auto once = std::make_shared<QMetaObject::Connection>();
-  *once = connect(bridge, &ListBridge::loadingChanged, this, [bridge, once, with] {
+  *once = connect(bridge, &ListBridge::loadingChanged, this, [bridge, once, with, otherwise] {
     if (bridge->loading()) return;
     disconnect(*once);
-    if (bridge->tracks()->count() > 0) with(bridge->tracks()->tracks());
+    if (bridge->tracks()->count() > 0) {
+      with(bridge->tracks()->tracks());
+    } else if (otherwise) {
+      otherwise();
+    }
   });
   if (!bridge->loading()) bridge->refresh();
+}
+
+PersonBridge* AppModel::personBridge(quint64 user_id) {
+  if (user_id == 0) return nullptr;
+  std::erase(person_order_, user_id);
+  person_order_.push_back(user_id);
+  auto& slot = person_bridges_[user_id];
+  if (slot == nullptr) {
+    slot = new PersonBridge(&flags_, following_.get(), core_->person_view_model(user_id), this);
+    // Handed to QML, which must not collect it: this model owns it.
+    QQmlEngine::setObjectOwnership(slot, QQmlEngine::CppOwnership);
+    connect(slot, &PersonBridge::userChanged, this, [this, user_id] {
+      if (section() == Section::Person && personId() == user_id) Q_EMIT sectionTitleChanged();
+    });
+    slot->refresh();
+  } else if (!slot->hasUser() && !slot->loading()) {
+    // Shown again after its profile failed to load: another try.
+    slot->refresh();
+  }
+  auto* bridge = slot;
+  while (person_order_.size() > kMaxPersonBridges) {
+    const auto oldest = person_order_.front();
+    person_order_.erase(person_order_.begin());
+    const auto found = person_bridges_.find(oldest);
+    found->second->deleteLater();
+    person_bridges_.erase(found);
+  }
+  return bridge;
 }
 
 void AppModel::playNextPlaylist(const QString& key_id) {
@@ -178,8 +254,71 @@ void AppModel::addPlaylistToQueue(const QString& key_id) {
                        [this](TrackList tracks) { playback_->add_to_queue(std::move(tracks)); });
 }
 
-QString AppModel::artistUrl(const QString& permalink_url) const {
-  return artist_url(permalink_url);
+void AppModel::openLink(const QString& text) {
+  link_->open(text);
+}
+
+bool AppModel::isLink(const QString& text) const {
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty() || trimmed.contains(QRegularExpression(QStringLiteral("\\s")))) {
+    return false;
+  }
+  if (trimmed.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) ||
+      trimmed.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)) {
+    return true;
+  }
+  return parse_service_link(trimmed.toStdString(), core_->hosts()).has_value();
+}
+
+QString AppModel::clipboardLink() const {
+  const QString text = QGuiApplication::clipboard()->text().trimmed();
+  return isLink(text) ? text : QString();
+}
+
+void AppModel::openTextLink(const QString& url) {
+  // Styled text may hand the address over as it was written in its markup.
+  QString address = url;
+  address.replace(QLatin1String("&amp;"), QLatin1String("&"));
+  if (parse_service_link(address.toStdString(), core_->hosts())) {
+    openLink(address);
+  } else {
+    Desktop::openUrl(address);
+  }
+}
+
+void AppModel::open_target(const LinkTarget& target) {
+  std::visit(Overloaded{
+                 [&](const link_target::person& p) { openPerson(p.user.id); },
+                 [&](const link_target::playlist& p) { selectPlaylist(key_id_of(p.info)); },
+                 [&](const link_target::track& t) {
+                   const TrackList alone(std::vector<TrackInfo>{t.info});
+                   auto play_alone = [this, alone, id = t.info.id, start = t.startMs] {
+                     playback_->play_tracks(alone, id, start);
+                   };
+                   if (!t.in) {
+                     play_alone();
+                     return;
+                   }
+                   // Shared from a playlist: the playlist shows, and plays from the
+                   // track; the track alone when the playlist does not hold it.
+                   const auto key = key_id_of(*t.in);
+                   selectPlaylist(key);
+                   with_playlist_tracks(
+                       key,
+                       [this, play_alone, id = t.info.id, start = t.startMs](TrackList tracks) {
+                         const bool listed =
+                             std::any_of(tracks.begin(), tracks.end(),
+                                         [&](const TrackInfo& x) { return x.id == id; });
+                         if (listed) {
+                           playback_->play_tracks(std::move(tracks), id, start);
+                         } else {
+                           play_alone();
+                         }
+                       },
+                       play_alone);
+                 },
+             },
+             target);
 }
 
 QString AppModel::trackLink(quint64 track_id) const {
@@ -246,9 +385,13 @@ void AppModel::handleMediaCommand(const MediaCommand& cmd) {
 
 void AppModel::on_authed_changed() {
   if (auth_->authed()) {
-    // Playlists opened before a sign-out were emptied then: load them again.
+    // Playlists opened before a sign-out were emptied then: load them again,
+    // and the pages of people that could not load while signed out.
     for (auto& [key, bridge] : playlist_bridges_) {
       if (bridge->tracks()->count() == 0 && !bridge->loading()) bridge->refresh();
+    }
+    for (auto& [id, bridge] : person_bridges_) {
+      if (!bridge->hasUser() && !bridge->loading()) bridge->refresh();
     }
     return;
   }
@@ -257,6 +400,7 @@ void AppModel::on_authed_changed() {
   likes_->vm()->forget();
   reposts_->vm()->forget();
   library_->vm()->forget();
+  following_->vm()->forget();
   for (auto& [key, bridge] : playlist_bridges_) bridge->vm()->forget();
 }
 

@@ -1,5 +1,7 @@
 #include "list_bridge.hpp"
 
+#include "refusals.hpp"
+
 namespace tolvena::app {
 
 ListBridge::ListBridge(const TrackFlags* flags, QObject* parent, bool grows)
@@ -17,8 +19,7 @@ void ListBridge::store_list(const TrackList& tracks, const SharedRowKeys& keys, 
 }
 
 void ListBridge::store_refusal(const ToggleRefusal& refusal) {
-  if (refusal.seq <= refusals_seen_) return;
-  refusals_seen_ = refusal.seq;
+  if (!newly_refused(refusals_seen_, refusal)) return;
   Q_EMIT refused(QString::fromStdString(refusal.message));
 }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app_model.hpp"
 #include "artwork_images.hpp"
@@ -70,8 +71,16 @@ int main(int argc, char** argv) {
                                                QIcon(QStringLiteral(":/Tolvena/icons/app.svg"))));
   QApplication::setQuitOnLastWindowClosed(false);
 
+  // Links given on the command line ("tolvena <link>", the desktop entry's
+  // "%U"), after Qt has taken its own options.
+  QStringList links;
+  {
+    std::vector<std::string> arguments;
+    for (const auto& a : QCoreApplication::arguments()) arguments.push_back(a.toStdString());
+    for (const auto& link : links_given(arguments)) links << QString::fromStdString(link);
+  }
   SingleInstance instance(env.config_dir, env.home);
-  if (instance.claim() == SingleInstance::Outcome::handed_over) return 0;
+  if (instance.claim(links) == SingleInstance::Outcome::handed_over) return 0;
 
   // Fusion follows the application palette, which follows the desktop's
   // light or dark preference.
@@ -85,6 +94,10 @@ int main(int argc, char** argv) {
   WindowLife life(model, true);
   QObject::connect(&instance, &SingleInstance::activated, &life, &WindowLife::showMainWindow);
   QObject::connect(&model, &AppModel::raiseRequested, &life, &WindowLife::showMainWindow);
+  QObject::connect(&instance, &SingleInstance::linksOpened, &model,
+                   [&model](const QStringList& given) {
+                     for (const auto& link : given) model.openLink(link);
+                   });
 
   ViewLoads loads(app_load_targets(model));
 
@@ -106,6 +119,8 @@ int main(int argc, char** argv) {
   life.set_window(qobject_cast<QWindow*>(engine.rootObjects().constFirst()));
   auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
   note_startup(window, model.stream()->tracks());
+  // Opened once the window shows, as a link handed over later would be.
+  for (const auto& link : links) model.openLink(link);
   model.playback()->follow_window(window);
   time_frames(window, env.frame_times,
               [frames = tolvena::log::get("tolvena_app::frames")](double micros) {

@@ -75,8 +75,8 @@ void PlaybackBridge::playFrom(TrackListModel* list, quint64 trackId) {
   play_tracks(list->tracks(), trackId);
 }
 
-void PlaybackBridge::play_tracks(TrackList tracks, std::uint64_t track_id) {
-  dispatch(playback_cmd::playTracks{std::move(tracks), track_id});
+void PlaybackBridge::play_tracks(TrackList tracks, std::uint64_t track_id, std::uint64_t start_ms) {
+  dispatch(playback_cmd::playTracks{std::move(tracks), track_id, start_ms});
 }
 
 void PlaybackBridge::playEntry(quint64 entryKey) {

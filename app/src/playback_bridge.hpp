@@ -38,6 +38,8 @@ class PlaybackBridge : public QObject {
   Q_PROPERTY(quint64 currentId READ currentId NOTIFY currentChanged)
   Q_PROPERTY(QString title READ title NOTIFY currentChanged)
   Q_PROPERTY(QString artist READ artist NOTIFY currentChanged)
+  // The uploader's user id, for their page; 0 when not known.
+  Q_PROPERTY(quint64 artistId READ artistId NOTIFY currentChanged)
   Q_PROPERTY(QString artworkUrl READ artworkUrl NOTIFY currentChanged)
   Q_PROPERTY(QString permalinkUrl READ permalinkUrl NOTIFY currentChanged)
   Q_PROPERTY(bool preview READ preview NOTIFY currentChanged)
@@ -76,6 +78,7 @@ class PlaybackBridge : public QObject {
   quint64 currentId() const { return player().current ? player().current->id : 0; }
   QString title() const;
   QString artist() const;
+  quint64 artistId() const { return player().current ? player().current->artistId : 0; }
   QString artworkUrl() const;
   QString permalinkUrl() const;
   bool preview() const { return player().current && player().current->preview; }
@@ -118,7 +121,8 @@ class PlaybackBridge : public QObject {
   // after the last one the person queued.
   Q_INVOKABLE void playNext(tolvena::app::TrackListModel* list, quint64 trackId);
   Q_INVOKABLE void addToQueue(tolvena::app::TrackListModel* list, quint64 trackId);
-  void play_tracks(TrackList tracks, std::uint64_t track_id);
+  // `start_ms`: where in that track to start.
+  void play_tracks(TrackList tracks, std::uint64_t track_id, std::uint64_t start_ms = 0);
   void play_next(TrackList tracks);
   void add_to_queue(TrackList tracks);
   Q_INVOKABLE void removeEntry(quint64 entryKey);

@@ -18,4 +18,18 @@ std::optional<std::string> missing_display_message(bool display_named) {
          "start it from a desktop session";
 }
 
+std::vector<std::string> links_given(const std::vector<std::string>& arguments) {
+  std::vector<std::string> links;
+  bool options = true;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (options && a == "--") {
+      options = false;
+    } else if (!a.empty() && !(options && a.starts_with('-'))) {
+      links.push_back(a);
+    }
+  }
+  return links;
+}
+
 }  // namespace tolvena::app

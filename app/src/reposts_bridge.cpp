@@ -1,5 +1,7 @@
 #include "reposts_bridge.hpp"
 
+#include "refusals.hpp"
+
 namespace tolvena::app {
 
 RepostsBridge::RepostsBridge(TrackFlags* flags, std::shared_ptr<RepostsViewModel> vm,
@@ -21,8 +23,7 @@ void RepostsBridge::store(const RepostsState& s) {
   flags_->set_reposted(s.ids);
   if (assign(loading_, s.loading)) Q_EMIT loadingChanged();
   if (assign(error_, s.error ? QString::fromStdString(*s.error) : QString())) Q_EMIT errorChanged();
-  if (s.refusal.seq > refusals_seen_) {
-    refusals_seen_ = s.refusal.seq;
+  if (newly_refused(refusals_seen_, s.refusal)) {
     Q_EMIT refused(QString::fromStdString(s.refusal.message));
   }
 }

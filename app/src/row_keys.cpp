@@ -36,6 +36,7 @@ std::uint64_t row_digest(const TrackInfo& t) {
   h = combine(h, t.fullDurationMs);
   h = combine(h, t.preview ? 3 : 4);
   h = combine(h, t.blocked ? 5 : 6);
+  h = combine(h, t.artistId);
   return combine(h, t.drmProtected ? 1 : 2);
 }
 

@@ -34,7 +34,7 @@ QString SingleInstance::service_name(const std::optional<std::filesystem::path>&
          QString::number(tag, 16).rightJustified(8, u'0');
 }
 
-SingleInstance::Outcome SingleInstance::claim() {
+SingleInstance::Outcome SingleInstance::claim(const QStringList& links) {
   auto bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) {
     logger()->info("no session bus; running without single-instance handling");
@@ -46,13 +46,17 @@ SingleInstance::Outcome SingleInstance::claim() {
                        QDBusConnection::ExportScriptableSlots);
     return Outcome::primary;
   }
-  auto call = QDBusMessage::createMethodCall(name, QString::fromLatin1(kAppObjectPath),
-                                             QStringLiteral("org.freedesktop.Application"),
-                                             QStringLiteral("Activate"));
+  auto call = QDBusMessage::createMethodCall(
+      name, QString::fromLatin1(kAppObjectPath), QStringLiteral("org.freedesktop.Application"),
+      links.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
+  if (!links.isEmpty()) call << links;
   call << QVariantMap{};
   const auto reply = bus.call(call, QDBus::Block, kActivateTimeoutMs);
   if (reply.type() == QDBusMessage::ReplyMessage) {
-    logger()->info("tolvena is already running; showed its window");
+    if (links.isEmpty())
+      logger()->info("tolvena is already running; showed its window");
+    else
+      logger()->info("tolvena is already running; handed it {} link(s) to open", links.size());
     return Outcome::handed_over;
   }
   // The owner does not answer (hung, or going away): better a second window
@@ -67,8 +71,10 @@ void SingleInstance::Activate(const QVariantMap&) {
   Q_EMIT activated();
 }
 
-void SingleInstance::Open(const QStringList&, const QVariantMap&) {
+void SingleInstance::Open(const QStringList& uris, const QVariantMap&) {
+  logger()->info("another launch asked to open {} link(s)", uris.size());
   Q_EMIT activated();
+  if (!uris.isEmpty()) Q_EMIT linksOpened(uris);
 }
 
 void SingleInstance::ActivateAction(const QString&, const QVariantList&, const QVariantMap&) {

@@ -1,7 +1,8 @@
 #pragma once
 // One Tolvena per user session. The first process owns the application id on
 // the session bus and serves `org.freedesktop.Application`; a second process
-// asks the first to activate (show its window) and then exits.
+// asks the first to activate (show its window), or to open the links it was
+// given, and then exits.
 
 #include <QObject>
 #include <QVariantMap>
@@ -24,8 +25,9 @@ class SingleInstance : public QObject {
   // `config_dir` and `home` as the environment gave them (Environment).
   SingleInstance(std::optional<std::filesystem::path> config_dir,
                  std::optional<std::filesystem::path> home, QObject* parent = nullptr);
-  // Blocking D-Bus calls, made once before any window exists.
-  Outcome claim();
+  // Blocking D-Bus calls, made once before any window exists. `links` go to
+  // the running instance when there is one.
+  Outcome claim(const QStringList& links = {});
 
   // The bus name: the application id, or for a configuration directory other
   // than the usual one (a demo, a test) the id with a suffix of its own, so
@@ -41,6 +43,8 @@ class SingleInstance : public QObject {
 
  signals:
   void activated();
+  // Another launch handed over links to open, in the order given.
+  void linksOpened(const QStringList& links);
 
  private:
   std::optional<std::filesystem::path> config_dir_;

@@ -18,6 +18,7 @@ const QList<int> kContentRoles = {
     TrackListModel::DurationMsRole,
     TrackListModel::DurationHumanRole,
     TrackListModel::DrmProtectedRole,
+    TrackListModel::ArtistIdRole,
 };
 
 QString section_title(QueueSection section) {
@@ -155,6 +156,8 @@ QVariant TrackListModel::data(const QModelIndex& index, int role) const {
     case EntryKeyRole:
       if (!queue_) return -1;
       return QVariant::fromValue<quint64>(queue_->order[static_cast<std::size_t>(index.row())]);
+    case ArtistIdRole:
+      return QVariant::fromValue<quint64>(t.artistId);
     case SectionRole:
       if (!queue_) return QString();
       return section_title(section_of(*queue_, static_cast<std::uint32_t>(index.row())));
@@ -181,6 +184,7 @@ QHash<int, QByteArray> TrackListModel::roleNames() const {
       {PlayingRole, "playing"},
       {EntryKeyRole, "entryKey"},
       {SectionRole, "section"},
+      {ArtistIdRole, "artistId"},
   };
 }
 

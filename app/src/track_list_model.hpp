@@ -60,6 +60,7 @@ class TrackListModel : public QAbstractListModel {
     PlayingRole,
     EntryKeyRole,  // the queue's: which entry a row is
     SectionRole,   // the queue's: "Now playing", "Next up", "Autoplay" or "Earlier"
+    ArtistIdRole,  // the uploader's user id, for their page; 0 when not known
   };
   Q_ENUM(Role)
 

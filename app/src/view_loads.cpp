@@ -11,11 +11,15 @@ class AppTargets final : public LoadTargets {
   bool authed() const override { return app_.auth()->authed(); }
   bool streamIdleAndEmpty() const override { return idle_and_empty(*app_.stream()); }
   bool likesIdleAndEmpty() const override { return idle_and_empty(*app_.likes()); }
+  bool followingIdleAndEmpty() const override {
+    return app_.following()->users()->count() == 0 && !app_.following()->loading();
+  }
   void refreshLibrary() override { app_.library()->refresh(); }
   void refreshStream() override { app_.stream()->refresh(); }
   void refreshLikes() override { app_.likes()->refresh(); }
   void refreshReposts() override { app_.reposts()->refresh(); }
   void refreshMe() override { app_.auth()->refreshMe(); }
+  void refreshFollowing() override { app_.following()->refresh(); }
 
  private:
   static bool idle_and_empty(ListBridge& list) {
@@ -41,6 +45,7 @@ void ViewLoads::sidebarShown() {
   targets_->refreshLikes();
   targets_->refreshReposts();
   targets_->refreshMe();
+  targets_->refreshFollowing();
 }
 
 void ViewLoads::authChanged(bool authed) {
@@ -50,6 +55,7 @@ void ViewLoads::authChanged(bool authed) {
   targets_->refreshLikes();
   targets_->refreshReposts();
   targets_->refreshMe();
+  targets_->refreshFollowing();
 }
 
 void ViewLoads::streamShown() {
@@ -58,6 +64,10 @@ void ViewLoads::streamShown() {
 
 void ViewLoads::likesShown() {
   if (targets_->likesIdleAndEmpty()) targets_->refreshLikes();
+}
+
+void ViewLoads::followingShown() {
+  if (targets_->authed() && targets_->followingIdleAndEmpty()) targets_->refreshFollowing();
 }
 
 }  // namespace tolvena::app

@@ -1,14 +1,16 @@
 // AppModel on the in-memory platform: the wiring around what plays (the
 // media controls reach the playback session, its failures reach the banner,
 // the desktop stays awake and is told of new tracks with their artwork, the
-// playback state is saved on SIGTERM), the transient message's life, and the
-// playlist bridges.
+// playback state is saved on SIGTERM), the transient message's life, the
+// playlist and person bridges, the way back through screens, what an opened
+// link shows or says, and a refused follow told once.
 //
 // A token is stored and the service's origins point at a closed port, so any
 // attempt to load a track fails fast.
 
 #include "app_model.hpp"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -74,6 +76,13 @@ struct Fixture {
     settle();
   }
   std::optional<std::uint32_t> queue_index() { return session().snapshot().queue.current; }
+  // The queue's track ids in play order.
+  std::vector<std::uint64_t> queue_ids() {
+    const auto queue = session().snapshot().queue;
+    std::vector<std::uint64_t> ids;
+    for (auto key : queue.order) ids.push_back(queue.entries[key].id);
+    return ids;
+  }
   // Lets queued deliveries reach the main thread.
   void settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -276,6 +285,165 @@ class AppModelTest : public QObject {
     QCOMPARE(f.app->playlistBridge("user:42"), a);
     QVERIFY(f.app->playlistBridge("system:soundcloud:system-playlists:x") != a);
     QCOMPARE(f.app->playlistBridge("nonsense"), nullptr);
+  }
+
+  void back_returns_through_the_screens_opened_in_order() {
+    Fixture f;
+    QSignalSpy changes(f.app.get(), &AppModel::sectionChanged);
+    QVERIFY(!f.app->canGoBack());
+    f.app->goBack();  // the first screen: nothing happens
+    QCOMPARE(f.app->section(), AppModel::Section::Stream);
+    QCOMPARE(changes.count(), 0);
+
+    f.app->selectSection(AppModel::Section::Likes);
+    f.app->openPerson(7);
+    QCOMPARE(f.app->section(), AppModel::Section::Person);
+    QCOMPARE(f.app->personId(), quint64{7});
+    QCOMPARE(f.app->sectionTitle(), QStringLiteral("Profile"));  // not loaded (closed port)
+    f.app->selectPlaylist("user:9:s-secret");
+    f.app->openPerson(0);                             // nobody: nothing changes
+    f.app->selectSection(AppModel::Section::Person);  // a person needs an id
+    QCOMPARE(f.app->playlistKeyId(), QStringLiteral("user:9:s-secret"));
+    QCOMPARE(changes.count(), 3);
+
+    f.app->goBack();
+    QCOMPARE(f.app->section(), AppModel::Section::Person);
+    QCOMPARE(f.app->personId(), quint64{7});
+    f.app->goBack();
+    QCOMPARE(f.app->section(), AppModel::Section::Likes);
+    QVERIFY(f.app->canGoForward());
+    f.app->goForward();
+    QCOMPARE(f.app->personId(), quint64{7});
+    // A new section drops the way forward.
+    f.app->selectSection(AppModel::Section::History);
+    QCOMPARE(f.app->sectionTitle(), QStringLiteral("Recently played"));
+    QVERIFY(!f.app->canGoForward());
+    f.app->goBack();
+    QCOMPARE(f.app->section(), AppModel::Section::Person);
+  }
+
+  void person_bridges_are_kept_for_the_last_twenty_people() {
+    Fixture f;
+    QCOMPARE(f.app->personBridge(0), nullptr);
+    QPointer<PersonBridge> first = f.app->personBridge(1);
+    QVERIFY(first);
+    QCOMPARE(first->userId(), quint64{1});
+    QCOMPARE(f.app->personBridge(1), first.data());
+    QPointer<PersonBridge> second = f.app->personBridge(2);
+    for (quint64 id = 3; id <= AppModel::kMaxPersonBridges; ++id) f.app->personBridge(id);
+    f.app->personBridge(1);  // used again: the oldest is now 2
+    f.app->personBridge(AppModel::kMaxPersonBridges + 1);
+    // Deleted later: a screen going away may still read it in this turn.
+    QVERIFY(second);
+    QTRY_VERIFY(!second);
+    QVERIFY(first);
+  }
+
+  void a_link_that_cannot_open_is_told_in_the_banner_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("words") << "some words"
+                           << "This is not a link.";
+    QTest::newRow("another site") << "https://example.org/a/b"
+                                  << "Tolvena opens SoundCloud links only, not links to "
+                                     "example.org.";
+    QTest::newRow("the service's home") << "https://soundcloud.com/"
+                                        << "This link does not name a track, playlist or person.";
+    // The service cannot be reached (a closed port).
+    QTest::newRow("unreachable") << "soundcloud.com/artist/track"
+                                 << "Couldn't open the link";
+  }
+  void a_link_that_cannot_open_is_told_in_the_banner() {
+    QFETCH(QString, text);
+    QFETCH(QString, told);
+    Fixture f;
+    QSignalSpy errors(f.app.get(), &AppModel::transientErrorChanged);
+    f.app->openLink(text);
+    QTRY_VERIFY(f.app->transientError().startsWith(told));
+    QTRY_VERIFY(!f.app->link()->loading());
+    f.settle();
+    QCOMPARE(errors.count(), 1);  // once, however many states follow
+    QCOMPARE(f.app->section(), AppModel::Section::Stream);
+    QVERIFY(f.queue_ids().empty());
+  }
+
+  void links_are_recognised_whole() {
+    Fixture f;
+    QVERIFY(f.app->isLink("https://soundcloud.com/a/b"));
+    QVERIFY(f.app->isLink("  soundcloud.com/a/b?in=a/sets/c  "));
+    QVERIFY(f.app->isLink("http://example.org/x"));  // to be told why not
+    QVERIFY(!f.app->isLink("soundcloud"));
+    QVERIFY(!f.app->isLink("dub techno"));
+    QVERIFY(!f.app->isLink("https://soundcloud.com/a b"));
+    QVERIFY(!f.app->isLink(""));
+  }
+
+  void what_a_link_names_opens() {
+    Fixture f;
+    UserInfo dana;
+    dana.id = 5;
+    dana.username = "dana";
+    f.app->open_target(link_target::person{.user = dana});
+    QCOMPARE(f.app->section(), AppModel::Section::Person);
+    QCOMPARE(f.app->personId(), quint64{5});
+
+    UserPlaylistInfo secret;
+    secret.id = 7;
+    secret.secretToken = "s-Ab1";
+    f.app->open_target(link_target::playlist{.info = secret});
+    QCOMPARE(f.app->section(), AppModel::Section::Playlist);
+    QCOMPARE(f.app->playlistKeyId(), QStringLiteral("user:7:s-Ab1"));
+
+    // A track plays alone, the screen stays.
+    f.app->open_target(link_target::track{.info = track(3), .startMs = 5'000, .in = std::nullopt});
+    QTRY_COMPARE(f.queue_ids(), std::vector<std::uint64_t>{3});
+    QCOMPARE(f.app->playlistKeyId(), QStringLiteral("user:7:s-Ab1"));
+  }
+
+  void a_track_shared_from_a_playlist_that_cannot_load_plays_alone() {
+    Fixture f;
+    f.set_queue(tracks({1, 2}), 1);
+    UserPlaylistInfo in;
+    in.id = 8;
+    f.app->open_target(link_target::track{.info = track(3), .startMs = 0, .in = in});
+    // The playlist shows; its load fails on the closed port, and the track
+    // plays by itself rather than nothing.
+    QCOMPARE(f.app->section(), AppModel::Section::Playlist);
+    QCOMPARE(f.app->playlistKeyId(), QStringLiteral("user:8"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.queue_ids(), std::vector<std::uint64_t>{3}, 10'000);
+  }
+
+  void a_refused_follow_is_told_once_also_after_a_sign_out() {
+    Fixture f;
+    UserInfo dana;
+    dana.id = 5;
+    dana.username = "dana";
+    auto* following = f.app->following();
+    QSignalSpy refused(following, &FollowingBridge::refused);
+    QSignalSpy followed(following, &FollowingBridge::followedChanged);
+    auto* page = f.app->personBridge(5);
+    QSignalSpy page_followed(page, &PersonBridge::followedChanged);
+
+    following->follow(dana, true);
+    QTRY_VERIFY(following->follows(5));  // shown at once
+    QTRY_COMPARE(refused.count(), 1);    // the service cannot be reached
+    QVERIFY(!following->follows(5));     // and put back
+    QVERIFY(!page->followed());
+    QCOMPARE(page_followed.count(), 2);
+    QVERIFY2(f.app->transientError().startsWith("Couldn't follow \"dana\""),
+             qPrintable(f.app->transientError()));
+    // More states (a refresh that fails) tell nothing again.
+    following->refresh();
+    QTRY_VERIFY(!following->loading() && !following->error().isEmpty());
+    f.settle();
+    QCOMPARE(refused.count(), 1);
+
+    // The view model forgets everything at a sign-out and counts its
+    // refusals again from nothing: the next refusal is still told.
+    following->vm()->forget();
+    f.settle();
+    following->follow(dana, true);
+    QTRY_COMPARE(refused.count(), 2);
   }
 
   void the_playlist_title_follows_the_library_or_falls_back() {

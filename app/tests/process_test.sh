@@ -39,6 +39,15 @@ for _ in $(seq 100); do
 done
 timeout 20 "$bin" 2>"$log/second.log" || fail "second launch: status $? ($(cat "$log/second.log"))"
 grep -q "already running" "$log/second.log" || fail "second launch did not hand over"
+# A launch with links hands them over; options are not links.
+timeout 20 "$bin" --reverse https://soundcloud.com/a/b -- -odd-but-a-link 2>"$log/links.log" ||
+  fail "launch with links: status $? ($(cat "$log/links.log"))"
+grep -q "handed it 2 link(s) to open" "$log/links.log" || fail "links not handed over: $(cat "$log/links.log")"
+for _ in $(seq 50); do
+  grep -q "another launch asked to open 2 link(s)" "$log/first.log" && break
+  sleep 0.1
+done
+grep -q "another launch asked to open 2 link(s)" "$log/first.log" || fail "first instance not given the links"
 # Another configuration is another instance: it starts beside this one.
 XDG_CONFIG_HOME="$XDG_CONFIG_HOME/other" "$bin" 2>"$log/other.log" &
 other=$!

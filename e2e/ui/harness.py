@@ -703,10 +703,11 @@ class App:
                      on_fail=self.log_tail)
         return self
 
-    def launch_again(self):
-        """A second `tolvena` with the same profile, as a person starting it again."""
-        r = subprocess.run([CONFIG["app"]], env=self.env(), capture_output=True, text=True,
-                           timeout=30)
+    def launch_again(self, *args):
+        """A second `tolvena` with the same profile, as a person starting it
+        again; `args` are its command line (a link to open, say)."""
+        r = subprocess.run([CONFIG["app"], *args], env=self.env(), capture_output=True,
+                           text=True, timeout=30)
         return r
 
     def _find_accessible(self):
@@ -832,6 +833,27 @@ class App:
 
     def row_buttons(self, row):
         return {b.name: b for b in find_all(row, "push button")}
+
+    def search_for(self, text):
+        """Types `text` into the search field and presses Return (a link
+        there opens instead of searching). A new search screen: its field
+        starts empty."""
+        self.go_fresh("Search")
+        field = self.wait("text", "Search SoundCloud")
+        click_at(*centre(field))
+        wait_for(lambda: is_focused(self.find("text", "Search SoundCloud")),
+                 "the search field to take the keyboard", on_fail=self.log_tail)
+        type_text(text)
+        press_key("Return")
+
+    def person_page(self, username, timeout=20):
+        """Waits for the page of `username`: its title and Follow button."""
+        # Qt exposes a heading as a label.
+        self.wait("label", username, timeout=timeout, what=f"the page of {username!r}")
+        return wait_for(lambda: self.find("push button", "Follow") or
+                        self.find("push button", "Unfollow"),
+                        f"the Follow button on {username!r}'s page", timeout=timeout,
+                        on_fail=self.log_tail)
 
     def player_alert(self):
         """The player bar's transient message (errors from any screen), if shown."""

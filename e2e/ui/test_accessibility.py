@@ -33,7 +33,9 @@ class Accessibility(h.UiCase):
     def test_every_button_shown_has_a_name_and_offers_press(self):
         app = self.app
         self.play_stream_row(1)
-        screens = ["Stream", "Likes", "Queue", "Search", app.sidebar_rows()[4].name]
+        sections = ["Stream", "Likes", "Queue", "Search", "Following", "Recently played"]
+        playlist = next(r.name for r in app.sidebar_rows() if r.name not in sections)
+        screens = sections + [playlist]
         for screen in screens:
             with self.subTest(screen=screen):
                 app.go(screen)
@@ -109,7 +111,8 @@ class Accessibility(h.UiCase):
             h.click_at(*h.centre(field))
             h.type_text("neon")
             press(app.button("Clear search"))
-            app.wait("label", "Type to search SoundCloud.", what="the search to be cleared")
+            app.wait("label", "Type to search SoundCloud, or paste a link.",
+                     what="the search to be cleared")
             self.assertIsNone(app.find("list", "Search results"))
 
         with self.subTest(button="Clear queue"):
@@ -183,13 +186,14 @@ class Accessibility(h.UiCase):
         stops = self.focus_walk(["Tab"], 80)
         reached = set(stops)
         # The arrows move within a group that Tab enters, such as the sidebar.
-        sections = ["list item:Stream", "list item:Search", "list item:Likes", "list item:Queue"]
+        sections = ["list item:Stream", "list item:Search", "list item:Likes",
+                    "list item:Following", "list item:Recently played", "list item:Queue"]
         entry = next((i for i, stop in enumerate(stops) if stop in sections), None)
         if entry is not None:
             # Back to where Tab enters the group; a click elsewhere does not
             # move the keyboard, so Tab there.
             self.tab_to(stops[entry])
-            reached.update(self.focus_walk(["Down"], 4) + self.focus_walk(["Up"], 4))
+            reached.update(self.focus_walk(["Down"], 6) + self.focus_walk(["Up"], 6))
         wanted = sections + [
             "push button:Refresh", "push button:Like", "push button:Repost",
             "push button:Previous", "push button:Pause", "push button:Next",

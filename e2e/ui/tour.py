@@ -38,10 +38,16 @@ SHOTS = [
     ("likes", "Likes, with DRM-only and blocked tracks dimmed and badged", True),
     ("error-banner", "A track that cannot play: the player bar's error banner", True),
     ("search", "Search results", True),
+    ("search-people", "Search: the People tab", True),
+    ("search-playlists", "Search: the Playlists tab", True),
     ("queue-playing", "The queue while a track plays", True),
     ("seek-bar", "The player bar's waveform with the listeners' comments along it; one "
      "comment's popup", True),
     ("playlist", "A playlist", True),
+    ("person", "An artist's page: profile, Follow, description with links, their tracks", True),
+    ("following", "Following: the people the account follows", True),
+    ("recently-played", "Recently played", True),
+    ("open-link", "Open Link… (Ctrl+L)", True),
     ("update-banner", "A newer release offered", False),
     ("signed-out", "Signed out", False),
     ("app-menu", "The application menu, signed out", False),
@@ -273,8 +279,10 @@ class Tour:
         self.shots.append(path)
         print(path, flush=True)
 
-    def shot(self, app, name, list_name=None, check=None):
-        if list_name is not None:
+    def shot(self, app, name, list_name=None, check=None, pictures=False):
+        """`list_name`: a track list whose rows must show their artwork;
+        `pictures`: other pictures (avatars, playlists) are still coming."""
+        if list_name is not None or pictures:
             self.artwork_requests_settled()
         self.save(self.settled_frame(app, list_name, check), name)
 
@@ -388,8 +396,10 @@ class Tour:
         h.press_key("Return")
         app.list_rows("Search results", minimum=3)
         self.shot(app, prefix + "search", "Search results")
+        self.search_tabs(app, prefix)
 
-        playlists = [r.name for r in app.sidebar_rows()][4:]
+        sections = {"Stream", "Search", "Likes", "Following", "Recently played", "Queue"}
+        playlists = [r.name for r in app.sidebar_rows() if r.name not in sections]
         if not playlists:
             raise AssertionError("no playlists in the sidebar")
         playlist = playlists[min(len(playlists) - 1, 8)]
@@ -397,6 +407,73 @@ class Tour:
         app.list_rows(playlist, minimum=3)
         self.shot(app, prefix + "playlist", playlist)
 
+        self.person(app, prefix)
+        app.go("Following")
+        app.list_rows("Following", minimum=3)
+        self.shot(app, prefix + "following", pictures=True)
+        self.recently_played(app, prefix)
+        self.open_link(app, prefix)
+
+    def search_tabs(self, app, prefix):
+        """People named like the artist with the most tracks, and playlists
+        titled like one of the library's."""
+        examples = self.s.catalogue()["examples"]
+        artist = self.s.api(f"/users/{examples['user_with_many_tracks']}",
+                            self.token["token"])["username"]
+        sections = {"Stream", "Search", "Likes", "Following", "Recently played", "Queue"}
+        titles = [r.name for r in app.sidebar_rows() if r.name not in sections]
+        word = next(w for t in titles for w in re.findall(r"[A-Za-z]{4,}", t)
+                    if w.lower() not in ("based", "your", "mix", "daily", "weekly", "discover"))
+        for query, tab, list_name, shot in (
+                (artist.split()[0], "People", "People found", "search-people"),
+                (word, "Playlists", "Playlists found", "search-playlists")):
+            app.search_for(query)
+            press(app.wait("page tab", tab))
+            app.list_rows(list_name, minimum=1)
+            self.shot(app, prefix + shot, pictures=True)
+        press(app.wait("page tab", "Tracks"))
+
+    def person(self, app, prefix):
+        """The page of the artist with the most tracks, from the People tab."""
+        record = self.s.api(f"/users/{self.s.catalogue()['examples']['user_with_many_tracks']}",
+                            self.token["token"])
+        name = record["username"]
+        app.search_for(name)
+        press(app.wait("page tab", "People"))
+        row = wait_for(lambda: next((r for r in app.list_rows("People found") if r.name == name),
+                                    None), f"{name!r} among the people", on_fail=app.log_tail)
+        press(row)
+        app.person_page(name)
+        app.list_rows("Tracks", minimum=3)
+        self.shot(app, prefix + "person", "Tracks", pictures=True)
+        press(app.button("Back"))
+        press(app.wait("page tab", "Tracks"))
+
+    def recently_played(self, app, prefix):
+        """The playing track heard to its end: it leads Recently played."""
+        np = h.now_playing()
+        if np is not None and np["status"] == "Playing":
+            title = np["title"]
+            length = int(wait_for(lambda: h.mpris("metadata", "mpris:length"),
+                                  "the track's length over MPRIS", on_fail=app.log_tail)) / 1e6
+            h.mpris("position", f"{length - 1.5:.1f}", check=True)
+            wait_for(lambda: (lambda n: n and n["title"] != title)(h.now_playing()),
+                     f"{title!r} to end", timeout=20, on_fail=app.log_tail)
+        app.go("Recently played")
+        app.list_rows("Recently played", minimum=1)
+        self.shot(app, prefix + "recently-played", "Recently played")
+
+    def open_link(self, app, prefix):
+        """Ctrl+L with a link typed in."""
+        title = app.find("label", "Recently played", pred=lambda a: h.extents(a).x > 250)
+        h.click_at(*h.centre(title))  # without a window manager, a click activates the window
+        h.press_key("l", modifiers=("Control_L",))
+        field = app.wait("text", "Link", what="the Open Link dialog")
+        h.click_at(*h.centre(field))
+        h.type_text(self.s.catalogue()["examples"]["links"]["track"].split("//", 1)[1])
+        self.shot(app, prefix + "open-link")
+        h.press_key("Escape")
+        app.wait_gone("text", "Link", what="the dialog to close")
     def seek_bar(self, app, prefix):
         """The playing track's waveform with its comments; the keyboard on a
         marker in the middle opens its popup."""

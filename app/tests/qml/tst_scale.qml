@@ -22,7 +22,7 @@ Item {
         function initTestCase() {
             for (let i = 0; i < 10000; ++i) {
                 many.append({ trackId: i + 1, title: "Liked " + (i + 1), artist: "Artist " + (i % 97),
-                              artworkUrl: "",
+                              artistId: i % 97 + 1, artworkUrl: "",
                               permalinkUrl: "", durationHuman: "00:03:00", drmProtected: i % 13 === 0, blocked: false, entryKey: -1, section: "",
                               preview: false, fullDurationHuman: "00:03:00", liked: true, reposted: false, playing: false })
             }

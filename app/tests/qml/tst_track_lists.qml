@@ -11,7 +11,7 @@ Item {
     height: 500
 
     function track(id, fields) {
-        return Object.assign({ trackId: id, title: "Track " + id, artist: "Artist " + id,
+        return Object.assign({ trackId: id, title: "Track " + id, artist: "Artist " + id, artistId: 100 + id,
                                artworkUrl: "", permalinkUrl: "https://soundcloud.com/artist-" + id + "/track-" + id,
                                durationHuman: "00:03:0" + (id % 10), drmProtected: false,
                                blocked: false, preview: false, entryKey: -1, section: "", fullDurationHuman: "00:03:0" + (id % 10),
@@ -195,6 +195,32 @@ Item {
             tryCompare(list.footerItem, "height", 0)
         }
 
+        function test_the_artist_s_name_opens_their_page_when_they_are_known() {
+            const screen = make([root.track(1), root.track(2, { artistId: 0 })])
+            const list = findChild(screen, "trackList")
+            tryVerify(() => list.itemAtIndex(1) !== null)
+            App.selectSection(AppModel.Likes)
+            const known = findChild(list.itemAtIndex(0), "artistButton")
+            compare(known.Accessible.name, "Artist 1")
+            verify(known.enabled)
+            mouseClick(known)
+            compare(App.section, AppModel.Person)
+            compare(App.personId, 101)
+            compare(screen.played, [])  // the name is not the row
+            App.goBack()
+            compare(App.section, AppModel.Likes)
+            // Not known: plain text, and a click plays the row.
+            const unknown = findChild(list.itemAtIndex(1), "artistButton")
+            verify(!unknown.enabled)
+            mouseClick(unknown)
+            compare(App.section, AppModel.Likes)
+            compare(screen.played, [2])
+            // A screen reader's Press.
+            known.Accessible.pressAction()
+            compare(App.personId, 101)
+            App.goBack()
+        }
+
         function test_like_and_repost_are_disabled_while_signed_out() {
             verify(!App.auth.authed)
             const screen = make([root.track(1, { liked: true })])
@@ -238,19 +264,20 @@ Item {
 
         function test_context_menu_data() {
             return [
-                { tag: "with a permalink", permalink: "https://soundcloud.com/artist-7/track-7",
-                  items: ["Play next", "Add to queue", "Open track page", "Open artist page",
-                          "Copy link", "Copy tolvena:// link"],
-                  artist: "https://soundcloud.com/artist-7" },
-                { tag: "without a permalink", permalink: "",
-                  items: ["Play next", "Add to queue", "Copy tolvena:// link"], artist: null },
-                { tag: "a permalink without a slash", permalink: "track-7",
+                { tag: "with a permalink and an artist", permalink: "https://soundcloud.com/artist-7/track-7",
+                  artistId: 107,
+                  items: ["Play next", "Add to queue", "Open track page", "Go to artist",
+                          "Copy link", "Copy tolvena:// link"] },
+                { tag: "without a permalink", permalink: "", artistId: 107,
+                  items: ["Play next", "Add to queue", "Go to artist", "Copy tolvena:// link"] },
+                { tag: "an artist not known", permalink: "https://soundcloud.com/artist-7/track-7",
+                  artistId: 0,
                   items: ["Play next", "Add to queue", "Open track page", "Copy link",
-                          "Copy tolvena:// link"], artist: null },
+                          "Copy tolvena:// link"] },
             ]
         }
         function test_context_menu(data) {
-            const screen = make([root.track(7, { permalinkUrl: data.permalink })])
+            const screen = make([root.track(7, { permalinkUrl: data.permalink, artistId: data.artistId })])
             const list = findChild(screen, "trackList")
             tryVerify(() => list.itemAtIndex(0) !== null)
             const row = list.itemAtIndex(0)
@@ -262,9 +289,13 @@ Item {
             compare(screen.played, [])
 
             Fixture.forgetOpenedUrls()
-            if (data.artist) {
-                findChild(menu, "openArtistPage").triggered()
-                compare(Fixture.openedUrls, [data.artist])
+            if (data.artistId > 0) {
+                // The artist's page opens in the window, not the browser.
+                findChild(menu, "goToArtist").triggered()
+                compare(App.section, AppModel.Person)
+                compare(App.personId, data.artistId)
+                compare(Fixture.openedUrls, [])
+                App.goBack()
             }
             menu.open()
             findChild(menu, "copyTolvenaLink").triggered()

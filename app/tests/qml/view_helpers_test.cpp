@@ -38,15 +38,18 @@ class RecordingTargets final : public LoadTargets {
   bool authed() const override { return authed_; }
   bool streamIdleAndEmpty() const override { return stream_idle_empty_; }
   bool likesIdleAndEmpty() const override { return likes_idle_empty_; }
+  bool followingIdleAndEmpty() const override { return following_idle_empty_; }
   void refreshLibrary() override { log_->push_back(QStringLiteral("library")); }
   void refreshStream() override { log_->push_back(QStringLiteral("stream")); }
   void refreshLikes() override { log_->push_back(QStringLiteral("likes")); }
   void refreshReposts() override { log_->push_back(QStringLiteral("reposts")); }
   void refreshMe() override { log_->push_back(QStringLiteral("me")); }
+  void refreshFollowing() override { log_->push_back(QStringLiteral("following")); }
 
   bool authed_ = false;
   bool stream_idle_empty_ = true;
   bool likes_idle_empty_ = true;
+  bool following_idle_empty_ = true;
 
  private:
   QStringList* log_;
@@ -212,14 +215,14 @@ class ViewHelpersTest : public QObject {
 
     t->authed_ = true;
     loads.authChanged(true);
-    QCOMPARE(log, (QStringList{"library", "stream", "likes", "reposts", "me"}));
+    QCOMPARE(log, (QStringList{"library", "stream", "likes", "reposts", "me", "following"}));
 
     log.clear();
     loads.sidebarShown();
-    QCOMPARE(log, (QStringList{"library", "likes", "reposts", "me"}));
+    QCOMPARE(log, (QStringList{"library", "likes", "reposts", "me", "following"}));
   }
 
-  void the_stream_loads_when_shown_empty_and_signed_in_the_likes_whenever_empty() {
+  void the_stream_and_following_load_when_shown_empty_and_signed_in_the_likes_whenever_empty() {
     const struct {
       bool authed, idle_empty;
       bool stream_loads, likes_load;
@@ -235,11 +238,14 @@ class ViewHelpersTest : public QObject {
       targets->authed_ = c.authed;
       targets->stream_idle_empty_ = c.idle_empty;
       targets->likes_idle_empty_ = c.idle_empty;
+      targets->following_idle_empty_ = c.idle_empty;
       ViewLoads loads(std::move(targets));
       loads.streamShown();
       QCOMPARE(log.contains("stream"), c.stream_loads);
       loads.likesShown();
       QCOMPARE(log.contains("likes"), c.likes_load);
+      loads.followingShown();
+      QCOMPARE(log.contains("following"), c.stream_loads);
     }
   }
 
