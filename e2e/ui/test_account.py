@@ -25,11 +25,15 @@ def assert_lists_fill(case, app, s):
             case.assertTrue(all(n.startswith(t + ", ") for n, t in zip(shown, wanted)),
                             f"{screen} shows {shown}, the service has {wanted}")
     with case.subTest(screen="sidebar playlists"):
-        names = wait_for(lambda: [r.name for r in app.sidebar_rows()][4:] or None,
+        names = wait_for(lambda: [r.name for r in app.sidebar_rows()][len(BROWSE):] or None,
                          "playlists in the sidebar", on_fail=app.log_tail)
         case.assertGreaterEqual(len(names), 5)
         case.assertEqual(names, playlists[:len(names)],
                          "the sidebar's playlists are not the library's, system ones first")
+
+
+# The sidebar's fixed rows, above the playlists.
+BROWSE = ["Stream", "Search", "Likes", "Following", "Recently played", "Queue"]
 
 
 class SignInSheet(h.UiCase):
@@ -107,8 +111,7 @@ class Account(h.UiCase):
                          timeout=5)
                 app.wait("label", "Nothing here yet.", what=f"the empty {screen} screen")
         with self.subTest("the sidebar drops the playlists"):
-            self.assertEqual([r.name for r in app.sidebar_rows()],
-                             ["Stream", "Search", "Likes", "Queue"])
+            self.assertEqual([r.name for r in app.sidebar_rows()], BROWSE)
 
         app.stop()
         self.assertEqual(h.files_containing(app.profile, app.token), [],
