@@ -18,7 +18,7 @@ void ListBridge::store_list(const TrackList& tracks, const SharedRowKeys& keys, 
   if (assign(error_, error ? QString::fromStdString(*error) : QString())) Q_EMIT errorChanged();
 }
 
-void ListBridge::store_refusal(const ToggleRefusal& refusal) {
+void ListBridge::store_refusal(const Notice& refusal) {
   if (!newly_refused(refusals_seen_, refusal)) return;
   Q_EMIT refused(QString::fromStdString(refusal.message));
 }

@@ -51,7 +51,7 @@ class ListBridge : public QObject {
  protected:
   void store_list(const TrackList& tracks, const SharedRowKeys& keys, bool loading,
                   const std::optional<std::string>& error);
-  void store_refusal(const ToggleRefusal& refusal);
+  void store_refusal(const Notice& refusal);
   std::function<void()> refresh_;
   std::function<void()> load_more_;  // only lists that grow as they scroll
 

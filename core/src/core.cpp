@@ -59,7 +59,9 @@ Core::~Core() {
 }
 
 std::shared_ptr<Core> Core::create(const Environment& env) {
-  return std::shared_ptr<Core>(new Core(env));
+  auto core = std::shared_ptr<Core>(new Core(env));
+  core->playlist_writes_ = std::make_shared<PlaylistWrites>(core);
+  return core;
 }
 
 void Core::write_files(std::function<void()> work) const {
@@ -182,7 +184,9 @@ std::shared_ptr<SearchViewModel> Core::search_view_model() {
 }
 
 std::shared_ptr<LibraryViewModel> Core::library_view_model() {
-  return std::make_shared<LibraryViewModel>(shared_from_this());
+  auto vm = std::make_shared<LibraryViewModel>(shared_from_this());
+  playlist_writes_->listen(vm);
+  return vm;
 }
 
 std::shared_ptr<PlaylistViewModel> Core::playlist_view_model(PlaylistKey key) {

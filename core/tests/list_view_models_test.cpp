@@ -272,9 +272,9 @@ TEST_F(ListViewModelsTest, ToggleIsOptimisticAndUndoneOnFailure) {
   // service's answer is logged, never shown. The list's own error is for
   // its loads, shown on its screen only.
   EXPECT_EQ(seen->last().refusal,
-            (ToggleRefusal{.seq = 1,
-                           .message = "Couldn't like \"Neon Pulse\": SoundCloud ran into a "
-                                      "problem; try again in a moment"}));
+            (Notice{.seq = 1,
+                    .message = "Couldn't like \"Neon Pulse\": SoundCloud ran into a "
+                               "problem; try again in a moment"}));
   EXPECT_EQ(seen->last().error, std::nullopt);
   EXPECT_EQ(log.count("like track 42 returned 500 Internal Server Error: no"), 1u);
   EXPECT_EQ(
@@ -298,7 +298,7 @@ TEST_F(ListViewModelsTest, ToggleWhileSignedOutIsUndoneSilently) {
   EXPECT_EQ(sorted(seen->states()[1].ids), (std::vector<std::uint64_t>{42}));
   EXPECT_TRUE(seen->last().ids.empty());
   EXPECT_EQ(seen->last().error, std::nullopt);
-  EXPECT_EQ(seen->last().refusal, ToggleRefusal{});
+  EXPECT_EQ(seen->last().refusal, Notice{});
   EXPECT_TRUE(log.starting_with("toggle repost").empty());
 }
 
@@ -391,8 +391,9 @@ TEST_F(ListViewModelsTest, LibraryAndPlaylists) {
         boost::json::object{{"other", 1}}};
     return ScriptedResponse::json(dump(boost::json::object{{"collection", collection}}));
   });
-  server.on("GET", "/playlists/5",
-            [](const RecordedRequest&) { return ScriptedResponse::json("{\"tracks\":[]}"); });
+  server.on("GET", "/playlists/5", [](const RecordedRequest&) {
+    return ScriptedResponse::json("{\"id\":5,\"tracks\":[]}");
+  });
   auto library = core->library_view_model();
   auto lib_seen = observe(library);
   library->dispatch(library_cmd::refresh{});

@@ -333,13 +333,15 @@ TEST_F(SoundCloudReadsTest, PlaylistsFetchTheIdsOfTheirStubsAndKeepTheirOwnOrder
   server.on("GET", "/tracks", [](const RecordedRequest&) {
     return ScriptedResponse::json(tracks_array({2, 1}));
   });
-  auto tracks = run(*core, client->user_playlist_tracks(77));
-  ASSERT_TRUE(tracks) << tracks.error().chain();
+  auto detail = run(*core, client->user_playlist(77));
+  ASSERT_TRUE(detail) << detail.error().chain();
   EXPECT_EQ(server.requests("/tracks").at(0).params()["ids"], "1,2,4");  // each id once
   std::vector<std::uint64_t> ids;
-  for (const auto& t : *tracks) ids.push_back(t.id);
+  for (const auto& t : detail->tracks) ids.push_back(t.id);
   // The playlist's order; 4 is missing; 1 is listed twice, so it shows twice.
   EXPECT_EQ(ids, (std::vector<std::uint64_t>{1, 2, 1}));
+  // What its owner edits keeps the track that did not read in its place.
+  EXPECT_EQ(detail->playlist.content.trackIds, (std::vector<std::uint64_t>{1, 2, 4, 1}));
 
   server.on("GET", "/system-playlists/soundcloud:system-playlists:weekly",
             [](const RecordedRequest&) {
@@ -350,7 +352,7 @@ TEST_F(SoundCloudReadsTest, PlaylistsFetchTheIdsOfTheirStubsAndKeepTheirOwnOrder
                   .empty());
   server.on("GET", "/tracks",
             [](const RecordedRequest&) { return ScriptedResponse::json("[", 200); });
-  auto failed = run(*core, client->user_playlist_tracks(77));
+  auto failed = run(*core, client->user_playlist(77));
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().what(), "get_tracks for user playlist 77");
   EXPECT_TRUE(failed.error().chain().starts_with(

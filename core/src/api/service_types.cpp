@@ -158,6 +158,8 @@ UserPlaylistInfo info_from_playlist(const UserPlaylist& playlist) {
       .artworkUrl = playlist.artwork_url,
       .trackCount = saturate_u32(playlist.track_count),
       .permalinkUrl = playlist.permalink_url,
+      .ownerId = playlist.owner_id,
+      .isPublic = playlist.is_public,
   };
 }
 
@@ -200,6 +202,8 @@ UserPlaylistInfo info_from_playlist(const trackwire::Playlist& playlist) {
       .secretToken = playlist.secret_token && !playlist.secret_token->empty()
                          ? playlist.secret_token
                          : std::nullopt,
+      .ownerId = playlist.user.id,
+      .isPublic = playlist.sharing.value_or("public") != "private",
   };
 }
 

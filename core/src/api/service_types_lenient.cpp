@@ -34,6 +34,16 @@ std::optional<std::uint64_t> size_of(const std::optional<AnyArray>& array) {
   return array->size;
 }
 
+// Who owns a playlist: its "user_id", else its nested user's "id".
+std::uint64_t owner_of(Reader& r, const boost::json::object& playlist) {
+  std::optional<std::uint64_t> id;
+  if (r.optional(playlist, "user_id", id) && id) return *id;
+  const boost::json::value* user = playlist.if_contains("user");
+  const boost::json::object* u = user != nullptr ? user->if_object() : nullptr;
+  if (u != nullptr && r.optional(*u, "id", id) && id) return *id;
+  return 0;
+}
+
 template <class T>
 std::optional<T> read_leniently(const boost::json::value& value) {
   Reader r(Mode::lenient);
@@ -58,6 +68,9 @@ bool read_value(Reader& r, const boost::json::value& v, UserPlaylist& out) {
   out.title = std::move(title).value_or(kUntitled);
   // Without a usable "track_count", the length of "tracks".
   out.track_count = first_count({track_count, size_of(tracks)});
+  out.owner_id = owner_of(r, *o);
+  std::optional<std::string> sharing;
+  if (r.optional(*o, "sharing", sharing) && sharing) out.is_public = *sharing != "private";
   return true;
 }
 
@@ -98,6 +111,33 @@ std::optional<UserPlaylist> UserPlaylist::from_value(const boost::json::value& v
 
 std::optional<SystemPlaylist> SystemPlaylist::from_value(const boost::json::value& value) {
   return read_leniently<SystemPlaylist>(value);
+}
+
+std::vector<std::uint64_t> playlist_track_ids(const boost::json::value& playlist) {
+  std::vector<std::uint64_t> ids;
+  const boost::json::object* root = playlist.if_object();
+  const boost::json::value* tracks = root != nullptr ? root->if_contains("tracks") : nullptr;
+  if (tracks == nullptr || !tracks->is_array()) return ids;
+  for (const auto& element : tracks->get_array()) {
+    const boost::json::object* o = element.if_object();
+    const boost::json::value* id = o != nullptr ? o->if_contains("id") : nullptr;
+    if (id == nullptr) continue;
+    if (id->is_uint64()) {
+      ids.push_back(id->get_uint64());
+    } else if (id->is_int64() && id->get_int64() >= 0) {
+      ids.push_back(static_cast<std::uint64_t>(id->get_int64()));
+    }
+  }
+  return ids;
+}
+
+std::optional<EditablePlaylist> EditablePlaylist::from_value(const boost::json::value& value) {
+  auto playlist = UserPlaylist::from_value(value);
+  if (!playlist) return std::nullopt;
+  PlaylistContent content{.title = playlist->title,
+                          .isPublic = playlist->is_public,
+                          .trackIds = playlist_track_ids(value)};
+  return EditablePlaylist{.playlist = std::move(*playlist), .content = std::move(content)};
 }
 
 std::optional<Library> Library::from_page(const boost::json::value& page) {

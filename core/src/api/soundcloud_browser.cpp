@@ -145,6 +145,17 @@ asio::awaitable<Result<void>> SoundCloud::write_following(std::uint64_t user_id,
 }
 
 asio::awaitable<Result<void>> SoundCloud::write(std::string path, bool desired, std::string what) {
+  std::optional<std::string> body;
+  if (desired) body = "{}";
+  auto sent = co_await send_write(desired ? "PUT" : "DELETE", std::move(path), std::move(body),
+                                  std::move(what));
+  if (!sent) co_return std::unexpected(std::move(sent.error()));
+  co_return Result<void>{};
+}
+
+asio::awaitable<Result<std::string>> SoundCloud::send_write(std::string method, std::string path,
+                                                            std::optional<std::string> body,
+                                                            std::string what) {
   auto id = co_await client_id();
   if (!id) co_return std::unexpected(std::move(id.error()));
   if (!authorization_->signed_in())
@@ -168,18 +179,13 @@ asio::awaitable<Result<void>> SoundCloud::write(std::string path, bool desired, 
     trackwire::http::HeaderList sent_headers;
     authorization_->add_to(url, sent_headers);
     sent_headers.insert(sent_headers.end(), headers.begin(), headers.end());
-    std::optional<std::string> body;
-    if (desired) {
-      sent_headers.emplace_back("Content-Type", "application/json");
-      body = "{}";
-    }
-    auto sent = co_await session->send(desired ? "PUT" : "DELETE", url, std::move(sent_headers),
-                                       std::move(body));
+    if (body) sent_headers.emplace_back("Content-Type", "application/json");
+    auto sent = co_await session->send(method, url, std::move(sent_headers), body);
     co_return sent;
   };
   auto response = co_await with_fresh_id(std::move(*id), send);
   if (!response) co_return std::unexpected(Error("network", response.error()));
-  if (response->status >= 200 && response->status <= 299) co_return Result<void>{};
+  if (response->status >= 200 && response->status <= 299) co_return text_of(*response);
   // The service's answer goes to the log only: a person is shown the
   // status, never a response body.
   const std::string status_text = trackwire::status_text(response->status, response->reason);

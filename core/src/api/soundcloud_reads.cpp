@@ -269,43 +269,23 @@ asio::awaitable<Result<Library>> SoundCloud::library() {
   co_return std::move(*lib);
 }
 
-namespace {
-
-// The non-negative integer "id" of each element of "tracks", in order.
-std::vector<std::uint64_t> playlist_track_ids(const json::value& doc) {
-  std::vector<std::uint64_t> ids;
-  const json::object* root = doc.if_object();
-  const json::value* tracks = root != nullptr ? root->if_contains("tracks") : nullptr;
-  if (tracks == nullptr || !tracks->is_array()) return ids;
-  for (const auto& element : tracks->get_array()) {
-    const json::object* o = element.if_object();
-    const json::value* id = o != nullptr ? o->if_contains("id") : nullptr;
-    if (id == nullptr) continue;
-    if (id->is_uint64()) {
-      ids.push_back(id->get_uint64());
-    } else if (id->is_int64() && id->get_int64() >= 0) {
-      ids.push_back(static_cast<std::uint64_t>(id->get_int64()));
-    }
-  }
-  return ids;
-}
-
-}  // namespace
-
-// The source is a named local: GCC 12 mishandles a temporary aggregate
-// inside a co_await expression (it frees the temporary's strings twice).
-asio::awaitable<Result<std::vector<Track>>> SoundCloud::user_playlist_tracks(
+asio::awaitable<Result<SoundCloud::UserPlaylistDetail>> SoundCloud::user_playlist(
     std::uint64_t playlist_id, std::optional<std::string> secret) {
   trackwire::StringMap query;
   if (secret) query.emplace("secret_token", std::move(*secret));
-  PlaylistSource source{
-      .path = fmt::format("/playlists/{}", playlist_id),
-      .query = std::move(query),
-      .read_failure = fmt::format("user playlist {}", playlist_id),
-      .parse_failure = "parsing /playlists response",
-      .tracks_failure = fmt::format("get_tracks for user playlist {}", playlist_id)};
-  auto tracks = co_await playlist_tracks(std::move(source));
-  co_return tracks;
+  auto body = co_await api_get(fmt::format("/playlists/{}", playlist_id), std::move(query));
+  if (!body)
+    co_return std::unexpected(body.error().wrap(fmt::format("user playlist {}", playlist_id)));
+  auto doc = trackwire::parse_json(*body);
+  if (!doc) co_return std::unexpected(Error("parsing /playlists response", std::move(doc.error())));
+  auto playlist = EditablePlaylist::from_value(*doc);
+  if (!playlist) co_return fail("user playlist {}: not a playlist", playlist_id);
+  auto tracks = co_await tracks_in_order(playlist->content.trackIds);
+  if (!tracks) {
+    co_return std::unexpected(Error(fmt::format("get_tracks for user playlist {}", playlist_id),
+                                    std::move(tracks.error())));
+  }
+  co_return UserPlaylistDetail{.playlist = std::move(*playlist), .tracks = std::move(*tracks)};
 }
 
 asio::awaitable<Result<std::vector<Track>>> SoundCloud::system_playlist_tracks(std::string urn) {
@@ -322,7 +302,13 @@ asio::awaitable<Result<std::vector<Track>>> SoundCloud::playlist_tracks(Playlist
   if (!body) co_return std::unexpected(body.error().wrap(source.read_failure));
   auto doc = trackwire::parse_json(*body);
   if (!doc) co_return std::unexpected(Error(source.parse_failure, std::move(doc.error())));
-  const auto order = playlist_track_ids(*doc);
+  auto tracks = co_await tracks_in_order(playlist_track_ids(*doc));
+  if (!tracks) co_return std::unexpected(Error(source.tracks_failure, std::move(tracks.error())));
+  co_return std::move(*tracks);
+}
+
+asio::awaitable<Result<std::vector<Track>>> SoundCloud::tracks_in_order(
+    std::vector<std::uint64_t> order) {
   if (order.empty()) co_return std::vector<Track>{};
   // Each id is fetched once, however often the playlist lists it.
   std::vector<std::uint64_t> ids;
@@ -331,7 +317,7 @@ asio::awaitable<Result<std::vector<Track>>> SoundCloud::playlist_tracks(Playlist
     if (seen.insert(id).second) ids.push_back(id);
   }
   auto raw = co_await fetch_tracks_chunked(std::move(ids));
-  if (!raw) co_return std::unexpected(Error(source.tracks_failure, std::move(raw.error())));
+  if (!raw) co_return std::unexpected(std::move(raw.error()));
   // "/tracks?ids=" answers in an order of its own: the playlist's order is
   // the truth. Ids the service did not return stay missing; a track listed
   // twice appears twice.

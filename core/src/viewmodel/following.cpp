@@ -103,7 +103,7 @@ asio::awaitable<void> FollowingViewModel::follow_task(std::shared_ptr<FollowingV
     if (follow.desired || listed_at)
       s.users = with_listed(s.users, follow.user, !follow.desired, listed_at.value_or(0));
     // Signed out, the change is only put back: there is nobody to tell.
-    if (!signed_out) s.refusal = ToggleRefusal{.seq = s.refusal.seq + 1, .message = message};
+    if (!signed_out) s.refusal = Notice{.seq = s.refusal.seq + 1, .message = message};
   });
   self->publish();
 }

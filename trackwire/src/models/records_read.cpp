@@ -227,7 +227,7 @@ bool read_value(Reader& r, const boost::json::value& v, Playlist& out) {
       F::check_optional<Text>("tag_list"),
       F::check_optional<Text>("label_name"),
       F::check_optional<Text>("license"),
-      F::check_optional<Text>("sharing"),
+      F::member<&Playlist::sharing>("sharing"),
       F::check_optional<Text>("embeddable_by"),
       F::check_optional<Text>("purchase_title"),
       F::check_optional<Text>("purchase_url"),

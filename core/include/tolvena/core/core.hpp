@@ -47,6 +47,7 @@ class PersonViewModel;
 class FollowingViewModel;
 class LinkViewModel;
 class HistoryViewModel;
+class PlaylistWrites;
 
 class Core : public std::enable_shared_from_this<Core> {
  public:
@@ -118,6 +119,9 @@ class Core : public std::enable_shared_from_this<Core> {
   // into and the shell shows; a new one reads the kept file.
   std::shared_ptr<HistoryViewModel> history_view_model();
 
+  // The writes to the person's own playlists, in order per playlist.
+  PlaylistWrites& playlist_writes() const { return *playlist_writes_; }
+
   // What plays: the queue and the player on `backend` together; it keeps
   // the queue across restarts (see `PlaybackSession::restore`). Reads the
   // settings: on the workers, or through `open_playback_session`.
@@ -153,6 +157,7 @@ class Core : public std::enable_shared_from_this<Core> {
   // Weak: the history holds the core, and lives while someone shows or
   // records into it. Guarded by history_mutex_.
   std::weak_ptr<HistoryViewModel> history_;
+  std::shared_ptr<PlaylistWrites> playlist_writes_;  // set once, by `create`
   auth::CredentialStore credential_store_;
   std::string update_url_;
   std::optional<std::filesystem::path> cache_dir_;

@@ -1,6 +1,7 @@
 #pragma once
 // Playlist identity and summaries, and the list types the state records hold.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,8 +41,22 @@ struct UserPlaylistInfo {
   std::optional<std::string> permalinkUrl;
   std::string artist;                      // the owner's name; empty in the library
   std::optional<std::string> secretToken;  // a private playlist's
+  std::uint64_t ownerId = 0;               // 0 when the service did not say
+  bool isPublic = true;
   friend bool operator==(const UserPlaylistInfo&, const UserPlaylistInfo&) = default;
 };
+
+// What a write to one of the person's own playlists sends: all of it, as
+// the service takes the whole track list on each update.
+struct PlaylistContent {
+  std::string title;
+  bool isPublic = true;
+  std::vector<std::uint64_t> trackIds;  // in order; a track may be listed twice
+  friend bool operator==(const PlaylistContent&, const PlaylistContent&) = default;
+};
+
+// The most tracks the service keeps in one playlist.
+inline constexpr std::size_t kMaxPlaylistTracks = 500;
 
 struct SystemPlaylistInfo {
   std::string urn;

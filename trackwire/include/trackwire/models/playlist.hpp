@@ -38,6 +38,7 @@ struct Playlist {
   std::optional<std::string> artwork_url;
   std::optional<std::string> secret_token;  // a private playlist's, needed to read it again
   std::optional<bool> is_album;
+  std::optional<std::string> sharing;  // "public" or "private"
 
   friend bool operator==(const Playlist&, const Playlist&) = default;
 };

@@ -66,12 +66,30 @@ struct UserPlaylist {
   std::optional<std::string> artwork_url;
   std::uint64_t track_count = 0;
   std::optional<std::string> permalink_url;
+  std::uint64_t owner_id = 0;  // "user_id", or the nested user's id; 0 when neither reads
+  bool is_public = true;       // false for "sharing": "private"
 
   // Lenient: nothing when "id" is not a non-negative integer; otherwise
   // defaults for whatever is missing or unusable ("Untitled", no artwork).
   static std::optional<UserPlaylist> from_value(const boost::json::value& value);
 
   friend bool operator==(const UserPlaylist&, const UserPlaylist&) = default;
+};
+
+// The non-negative integer "id" of each element of a playlist's "tracks",
+// in order, full tracks and stubs alike; elements without one are skipped.
+std::vector<std::uint64_t> playlist_track_ids(const boost::json::value& playlist);
+
+// A user playlist as its owner edits it: its summary, and its content with
+// every track id in order, also those of tracks that will not read.
+struct EditablePlaylist {
+  UserPlaylist playlist;
+  PlaylistContent content;
+
+  // Lenient, as `UserPlaylist::from_value`.
+  static std::optional<EditablePlaylist> from_value(const boost::json::value& value);
+
+  friend bool operator==(const EditablePlaylist&, const EditablePlaylist&) = default;
 };
 
 struct SystemPlaylist {

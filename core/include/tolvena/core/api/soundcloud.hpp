@@ -84,9 +84,13 @@ class SoundCloud {
   asio::awaitable<Result<LikedTracks>> liked_tracks();
   asio::awaitable<Result<std::vector<std::uint64_t>>> reposted_track_ids();
   asio::awaitable<Result<Library>> library();
-  // A playlist's tracks in the playlist's own order.
-  // `secret`: the token a private playlist's link carries.
-  asio::awaitable<Result<std::vector<Track>>> user_playlist_tracks(
+  // A user playlist: what its owner edits, and the tracks that read, in the
+  // playlist's own order. `secret`: the token a private playlist's link carries.
+  struct UserPlaylistDetail {
+    EditablePlaylist playlist;
+    std::vector<Track> tracks;
+  };
+  asio::awaitable<Result<UserPlaylistDetail>> user_playlist(
       std::uint64_t playlist_id, std::optional<std::string> secret = std::nullopt);
   asio::awaitable<Result<std::vector<Track>>> system_playlist_tracks(std::string urn);
   // Tracks by id in chunks of 50, one request after another.
@@ -161,6 +165,15 @@ class SoundCloud {
   // Follows a person (desired true) or stops following them.
   asio::awaitable<Result<void>> write_following(std::uint64_t user_id, bool desired);
 
+  // The person's own playlists, written as the web player does. Refusals
+  // keep the status; the service's answer goes to the log only.
+  // Makes a playlist ("POST /playlists") and answers what the service made.
+  asio::awaitable<Result<EditablePlaylist>> create_playlist(PlaylistContent content);
+  // Replaces a playlist's title, sharing and whole track list.
+  asio::awaitable<Result<EditablePlaylist>> update_playlist(std::uint64_t id,
+                                                            PlaylistContent content);
+  asio::awaitable<Result<void>> delete_playlist(std::uint64_t id);
+
   // A copy of the current browser session.
   asio::awaitable<std::shared_ptr<trackwire::http::BrowserSession>> http();
 
@@ -193,6 +206,15 @@ class SoundCloud {
   // sends its writes; a refusal names `what` and keeps the status. The
   // service's answer goes to the log only.
   asio::awaitable<Result<void>> write(std::string path, bool desired, std::string what);
+  // Sends `method` to `path` with a JSON `body` (or none) as the web
+  // player's writes go, and answers the service's body on success.
+  asio::awaitable<Result<std::string>> send_write(std::string method, std::string path,
+                                                  std::optional<std::string> body,
+                                                  std::string what);
+  // "/tracks?ids=" for the ids of `order`, each once, answered in the order
+  // of `order` (a track listed twice appears twice); ids the service did not
+  // return are left out.
+  asio::awaitable<Result<std::vector<Track>>> tracks_in_order(std::vector<std::uint64_t> order);
   // Runs a discovery with the slot's write lock held.
   asio::awaitable<Result<std::string>> discover_locked();
   // Where a playlist is read and how its failures are worded.

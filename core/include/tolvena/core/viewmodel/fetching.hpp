@@ -39,14 +39,14 @@ struct MorePages {
   friend bool operator==(const MorePages&, const MorePages&) = default;
 };
 
-// A like or repost the service refused and that was taken back. `seq` grows
-// by one with every refusal, so that the shell shows each one once, on
-// whichever screen the person pressed; `message` names the track and the
-// reason in one sentence.
-struct ToggleRefusal {
+// Something to tell the person once: a change the service refused and that
+// was taken back, or one that was made. `seq` grows by one with every
+// notice, so that the shell shows each one once, on whichever screen the
+// person acted; `message` says what happened in one sentence.
+struct Notice {
   std::uint64_t seq = 0;
   std::string message;
-  friend bool operator==(const ToggleRefusal&, const ToggleRefusal&) = default;
+  friend bool operator==(const Notice&, const Notice&) = default;
 };
 
 template <class State>
@@ -140,7 +140,7 @@ class FetchingViewModel : public ViewModelBase<State> {
     auto message = refusal_message(kind, desired, title, written.error());
     self->update([&](State& s) {
       undo(s);
-      s.refusal = ToggleRefusal{.seq = s.refusal.seq + 1, .message = std::move(message)};
+      s.refusal = Notice{.seq = s.refusal.seq + 1, .message = std::move(message)};
     });
     self->publish();
   }

@@ -22,7 +22,7 @@ struct FollowingState {
   IdSet followedIds;  // everyone followed, also those not listed yet
   bool loading = false;
   std::optional<std::string> error;  // the last refresh's failure
-  ToggleRefusal refusal;
+  Notice refusal;
   friend bool operator==(const FollowingState&, const FollowingState&) = default;
 };
 

@@ -28,7 +28,7 @@ struct LikesState {
   IdSet likedIds;
   bool loading = false;
   std::optional<std::string> error;  // the last refresh's failure
-  ToggleRefusal refusal;
+  Notice refusal;
   friend bool operator==(const LikesState&, const LikesState&) = default;
 };
 
@@ -36,7 +36,7 @@ struct RepostsState {
   IdSet ids;
   bool loading = false;
   std::optional<std::string> error;  // the last refresh's failure
-  ToggleRefusal refusal;
+  Notice refusal;
   friend bool operator==(const RepostsState&, const RepostsState&) = default;
 };
 
