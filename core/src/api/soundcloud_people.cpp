@@ -2,7 +2,7 @@
 // the request layer, each wrapped under the step that failed.
 #include <fmt/format.h>
 
-#include "next_page.hpp"
+#include "list_page.hpp"
 #include "tolvena/core/api/soundcloud.hpp"
 #include "trackwire/models/convert.hpp"
 
@@ -34,61 +34,49 @@ asio::awaitable<Result<UserInfo>> SoundCloud::get_user(std::uint64_t id) {
 
 asio::awaitable<Result<SoundCloud::TrackPage>> SoundCloud::user_tracks_page(
     std::uint64_t id, std::optional<std::string> next_path) {
-  auto query = first_page_query(next_path, {{"limit", "50"}, {"linked_partitioning", "1"}});
-  auto body =
-      co_await api_get(next_path.value_or(fmt::format("/users/{}/tracks", id)), std::move(query));
-  if (!body) co_return std::unexpected(body.error().wrap("user tracks"));
-  auto items = trackwire::convert_search_items(*body);
-  if (!items) co_return std::unexpected(items.error().wrap("user tracks"));
-  TrackPage page;
-  for (auto& item : *items) {
-    if (auto* raw = std::get_if<trackwire::RawTrack>(&item))
-      page.tracks.push_back(Track::from_raw(std::move(*raw)));
-  }
-  page.next_path = next_of(*body, hosts_.api_base);
+  trackwire::StringMap query{{"limit", "50"}, {"linked_partitioning", "1"}};
+  auto page = co_await list_page<TrackPage>(fmt::format("/users/{}/tracks", id), std::move(query),
+                                            std::move(next_path), "user tracks", tracks_among);
   co_return page;
 }
 
 asio::awaitable<Result<SoundCloud::PlaylistPage>> SoundCloud::user_playlists_page(
     std::uint64_t id, std::optional<std::string> next_path) {
-  auto query = first_page_query(next_path, {{"limit", "50"}, {"offset", "0"}});
-  auto body = co_await api_get(
-      next_path.value_or(fmt::format("/users/{}/playlists_without_albums", id)), std::move(query));
-  if (!body) co_return std::unexpected(body.error().wrap("user playlists"));
-  auto playlists = trackwire::convert_playlists(*body);
-  if (!playlists) co_return std::unexpected(playlists.error().wrap("user playlists"));
-  PlaylistPage page;
-  for (const auto& p : *playlists) page.playlists.push_back(info_from_playlist(p));
-  page.next_path = next_of(*body, hosts_.api_base);
+  trackwire::StringMap query{{"limit", "50"}, {"offset", "0"}};
+  auto page = co_await list_page<PlaylistPage>(
+      fmt::format("/users/{}/playlists_without_albums", id), std::move(query), std::move(next_path),
+      "user playlists", [](const std::string& body) -> Result<PlaylistPage> {
+        auto playlists = trackwire::convert_playlists(body);
+        if (!playlists) return std::unexpected(std::move(playlists.error()));
+        PlaylistPage read;
+        for (const auto& p : *playlists) read.playlists.push_back(info_from_playlist(p));
+        return read;
+      });
   co_return page;
 }
 
 asio::awaitable<Result<SoundCloud::TrackPage>> SoundCloud::user_reposts_page(
     std::uint64_t id, std::optional<std::string> next_path) {
-  auto query = first_page_query(next_path, {{"limit", "50"}, {"offset", "0"}});
-  auto body = co_await api_get(next_path.value_or(fmt::format("/stream/users/{}/reposts", id)),
-                               std::move(query));
-  if (!body) co_return std::unexpected(body.error().wrap("user reposts"));
-  auto items = trackwire::convert_stream_items(*body);
-  if (!items) co_return std::unexpected(items.error().wrap("user reposts"));
-  TrackPage page;
-  for (auto& item : *items) {
-    if (auto t = Track::from_stream_item(std::move(item))) page.tracks.push_back(std::move(*t));
-  }
-  page.next_path = next_of(*body, hosts_.api_base);
+  trackwire::StringMap query{{"limit", "50"}, {"offset", "0"}};
+  auto page =
+      co_await list_page<TrackPage>(fmt::format("/stream/users/{}/reposts", id), std::move(query),
+                                    std::move(next_path), "user reposts", tracks_posted);
   co_return page;
 }
 
 asio::awaitable<Result<SoundCloud::UserPage>> SoundCloud::followings_page(
     std::optional<std::string> next_path) {
-  auto query = first_page_query(next_path, {{"limit", "50"}, {"offset", "0"}});
-  auto body = co_await api_get(next_path.value_or("/me/followings"), std::move(query));
-  if (!body) co_return std::unexpected(body.error().wrap("followings"));
-  auto users = trackwire::convert_users(*body);
-  if (!users) co_return std::unexpected(users.error().wrap("followings"));
-  UserPage page;
-  for (const auto& u : *users) page.users.push_back(info_from_user(u));
-  page.next_path = next_of(*body, hosts_.api_base);
+  trackwire::StringMap query{{"limit", "50"}, {"offset", "0"}};
+  auto page =
+      co_await list_page<UserPage>("/me/followings", std::move(query), std::move(next_path),
+                                   "followings", [](const std::string& body) -> Result<UserPage> {
+                                     auto users = trackwire::convert_users(body);
+                                     if (!users) return std::unexpected(std::move(users.error()));
+                                     UserPage read;
+                                     for (const auto& u : *users)
+                                       read.users.push_back(info_from_user(u));
+                                     return read;
+                                   });
   co_return page;
 }
 
@@ -112,36 +100,37 @@ asio::awaitable<Result<std::vector<std::uint64_t>>> SoundCloud::following_ids() 
 
 asio::awaitable<Result<SoundCloud::UserPage>> SoundCloud::search_people_page(
     std::string query, std::optional<std::string> next_path) {
-  auto params =
-      first_page_query(next_path, {{"q", std::move(query)}, {"limit", "50"}, {"offset", "0"}});
-  auto body = co_await api_get(next_path.value_or("/search/users"), std::move(params));
-  if (!body) co_return std::unexpected(body.error().wrap("search_users"));
-  auto items = trackwire::convert_search_items(*body);
-  if (!items) co_return std::unexpected(items.error().wrap("search_users"));
-  UserPage page;
-  for (const auto& item : *items) {
-    if (const auto* user = std::get_if<trackwire::FullUser>(&item))
-      page.users.push_back(info_from_user(*user));
-  }
-  page.next_path = next_of(*body, hosts_.api_base);
+  trackwire::StringMap params{{"q", std::move(query)}, {"limit", "50"}, {"offset", "0"}};
+  auto page = co_await list_page<UserPage>(
+      "/search/users", std::move(params), std::move(next_path), "search_users",
+      [](const std::string& body) -> Result<UserPage> {
+        auto items = trackwire::convert_search_items(body);
+        if (!items) return std::unexpected(std::move(items.error()));
+        UserPage read;
+        for (const auto& item : *items) {
+          if (const auto* user = std::get_if<trackwire::FullUser>(&item))
+            read.users.push_back(info_from_user(*user));
+        }
+        return read;
+      });
   co_return page;
 }
 
 asio::awaitable<Result<SoundCloud::PlaylistPage>> SoundCloud::search_playlists_page(
     std::string query, std::optional<std::string> next_path) {
-  auto params =
-      first_page_query(next_path, {{"q", std::move(query)}, {"limit", "50"}, {"offset", "0"}});
-  auto body =
-      co_await api_get(next_path.value_or("/search/playlists_without_albums"), std::move(params));
-  if (!body) co_return std::unexpected(body.error().wrap("search_playlists"));
-  auto items = trackwire::convert_search_items(*body);
-  if (!items) co_return std::unexpected(items.error().wrap("search_playlists"));
-  PlaylistPage page;
-  for (const auto& item : *items) {
-    if (const auto* playlist = std::get_if<trackwire::Playlist>(&item))
-      page.playlists.push_back(info_from_playlist(*playlist));
-  }
-  page.next_path = next_of(*body, hosts_.api_base);
+  trackwire::StringMap params{{"q", std::move(query)}, {"limit", "50"}, {"offset", "0"}};
+  auto page = co_await list_page<PlaylistPage>(
+      "/search/playlists_without_albums", std::move(params), std::move(next_path),
+      "search_playlists", [](const std::string& body) -> Result<PlaylistPage> {
+        auto items = trackwire::convert_search_items(body);
+        if (!items) return std::unexpected(std::move(items.error()));
+        PlaylistPage read;
+        for (const auto& item : *items) {
+          if (const auto* playlist = std::get_if<trackwire::Playlist>(&item))
+            read.playlists.push_back(info_from_playlist(*playlist));
+        }
+        return read;
+      });
   co_return page;
 }
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "next_page.hpp"
+#include "list_page.hpp"
 #include "tolvena/core/api/soundcloud.hpp"
 #include "tolvena/log.hpp"
 #include "trackwire/models/convert.hpp"
@@ -468,35 +468,16 @@ asio::awaitable<Result<SoundCloud::TrackPage>> SoundCloud::stream_page(
   // Named, not braced in the call: GCC 12 cannot copy braced lists of
   // literals into a coroutine frame.
   trackwire::StringMap query{{"limit", "50"}, {"offset", "0"}};
-  // A next page's path carries its own query.
-  if (next_path) query.clear();
-  auto body = co_await api_get(next_path.value_or("/stream"), std::move(query));
-  if (!body) co_return std::unexpected(body.error().wrap("get_my_stream"));
-  auto items = trackwire::convert_stream_items(*body);
-  if (!items) co_return std::unexpected(items.error().wrap("get_my_stream"));
-  TrackPage page;
-  page.tracks.reserve(items->size());
-  for (auto& item : *items) {
-    if (auto t = Track::from_stream_item(std::move(item))) page.tracks.push_back(std::move(*t));
-  }
-  page.next_path = next_of(*body, hosts_.api_base);
+  auto page = co_await list_page<TrackPage>("/stream", std::move(query), std::move(next_path),
+                                            "get_my_stream", tracks_posted);
   co_return page;
 }
 
 asio::awaitable<Result<SoundCloud::TrackPage>> SoundCloud::search_page(
     std::string query, std::optional<std::string> next_path) {
   trackwire::StringMap params{{"q", std::move(query)}, {"limit", "50"}, {"offset", "0"}};
-  if (next_path) params.clear();  // a next page's path carries its own query
-  auto body = co_await api_get(next_path.value_or("/search/tracks"), std::move(params));
-  if (!body) co_return std::unexpected(body.error().wrap("search_tracks"));
-  auto items = trackwire::convert_search_items(*body);
-  if (!items) co_return std::unexpected(items.error().wrap("search_tracks"));
-  TrackPage page;
-  for (auto& item : *items) {
-    if (auto* raw = std::get_if<trackwire::RawTrack>(&item))
-      page.tracks.push_back(Track::from_raw(std::move(*raw)));
-  }
-  page.next_path = next_of(*body, hosts_.api_base);
+  auto page = co_await list_page<TrackPage>("/search/tracks", std::move(params),
+                                            std::move(next_path), "search_tracks", tracks_among);
   co_return page;
 }
 

@@ -180,6 +180,13 @@ class SoundCloud {
   const trackwire::Hosts& hosts() const { return hosts_; }
 
  private:
+  // The first page of a list at `first` with `query`, or the one at
+  // `next_path`; `read` makes the page's items of its body. Failures are
+  // wrapped under `step`. Defined in src/api/list_page.hpp.
+  template <class Page, class Read>
+  asio::awaitable<Result<Page>> list_page(std::string first, trackwire::StringMap query,
+                                          std::optional<std::string> next_path, std::string step,
+                                          Read read);
   // One page of the request layer under a read lock on it.
   asio::awaitable<tolvena::Result<std::string>> api_get(std::string path,
                                                         trackwire::StringMap query = {});
