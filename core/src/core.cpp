@@ -91,6 +91,7 @@ asio::awaitable<std::optional<Credentials>> Core::read_credentials() {
 
 asio::awaitable<Result<std::shared_ptr<SoundCloud>>> Core::api() {
   auto guard = co_await api_mutex_.lock();
+  co_await apply_asked_credentials();
   if (api_) co_return api_;
   if (!credentials_known_) {
     // Until a token is found or given, each need looks again: a keyring
@@ -117,8 +118,11 @@ asio::awaitable<Result<std::shared_ptr<SoundCloud>>> Core::api() {
 }
 
 void Core::use_credentials(std::optional<Credentials> credentials) {
-  const auto turn = ++credentials_asked_;
-  spawn(use_task(shared_from_this(), turn, std::move(credentials)));
+  {
+    std::lock_guard lock(asked_mutex_);
+    asked_credentials_ = std::move(credentials);
+  }
+  spawn(use_task(shared_from_this()));
 }
 
 void Core::use_stored_credentials(Credentials credentials) {
@@ -127,6 +131,7 @@ void Core::use_stored_credentials(Credentials credentials) {
 
 asio::awaitable<void> Core::use_stored_task(std::shared_ptr<Core> self, Credentials credentials) {
   auto guard = co_await self->api_mutex_.lock();
+  co_await self->apply_asked_credentials();
   if (self->credentials_known_) co_return;  // given or read already
   self->credentials_known_ = true;
   self->authorization_->set(std::move(credentials.token));
@@ -134,29 +139,37 @@ asio::awaitable<void> Core::use_stored_task(std::shared_ptr<Core> self, Credenti
   logger()->debug("core: stored credentials in use");
 }
 
-asio::awaitable<void> Core::use_task(std::shared_ptr<Core> self, std::uint64_t turn,
-                                     std::optional<Credentials> credentials) {
+asio::awaitable<void> Core::use_task(std::shared_ptr<Core> self) {
   auto guard = co_await self->api_mutex_.lock();
-  if (turn < self->credentials_applied_) co_return;  // a later change is in force
-  self->credentials_applied_ = turn;
-  self->credentials_known_ = true;
+  co_await self->apply_asked_credentials();
+}
+
+asio::awaitable<void> Core::apply_asked_credentials() {
+  std::optional<std::optional<Credentials>> asked;
+  {
+    std::lock_guard lock(asked_mutex_);
+    asked = std::exchange(asked_credentials_, std::nullopt);
+  }
+  if (!asked) co_return;  // nothing new since the last change
+  auto credentials = std::move(*asked);
+  credentials_known_ = true;
   if (!credentials) {
-    self->authorization_->set(std::nullopt);
-    self->cookies_.clear();
-    self->api_.reset();
+    authorization_->set(std::nullopt);
+    cookies_.clear();
+    api_.reset();
     logger()->info("core: credentials cleared, client dropped");
     co_return;
   }
-  self->authorization_->set(std::move(credentials->token));
-  self->cookies_ = std::move(credentials->cookies);
-  if (!self->api_) {
+  authorization_->set(std::move(credentials->token));
+  cookies_ = std::move(credentials->cookies);
+  if (!api_) {
     logger()->debug("core: credentials in use (no live client yet)");
     co_return;
   }
-  co_await self->api_->follow_sign_in(self->cookies_);
+  co_await api_->follow_sign_in(cookies_);
   // A new sign-in starts with a fresh client id: the one in use may be the
   // retired one that made the person sign in again.
-  auto id = co_await self->api_->refresh_client_id();
+  auto id = co_await api_->refresh_client_id();
   if (!id) logger()->warn("core: client id not refreshed: {}", id.error().chain());
   logger()->info("core: credentials in use on the live client");
 }

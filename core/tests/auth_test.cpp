@@ -35,7 +35,6 @@ TEST_F(AuthTest, SaveLoadAndClear) {
     return seen->last();
   };
 
-  LogCapture log;
   auto state = after(auth_cmd::saveToken{
       {"2-abc", "2030-01-01T00:00:00+02:00", {{"a", "1", std::nullopt, "/", std::nullopt}}}});
   EXPECT_TRUE(state.authed);
@@ -44,9 +43,13 @@ TEST_F(AuthTest, SaveLoadAndClear) {
   state = after(auth_cmd::saveToken{{"2-def", "not a date", {}}});
   EXPECT_EQ(state.tokenExpiresRfc3339, "not a date");
   EXPECT_TRUE(credentials().load_cookies().empty());  // an empty list removes them
-  // Each save makes the core follow the credentials.
-  ASSERT_TRUE(
-      wait_until([&] { return log.count("core: credentials in use (no live client yet)") == 2; }));
+  // The core follows the latest save: the next request carries its token.
+  server.on("GET", "/me",
+            [](const RecordedRequest&) { return ScriptedResponse::json(dump(samples::me(7))); });
+  auto client = run(*core, core->api());
+  ASSERT_TRUE(client) << client.error().chain();
+  ASSERT_TRUE(run(*core, (*client)->get_me_info()));
+  EXPECT_EQ(server.requests("/me").back().header("Authorization"), "OAuth 2-def");
 
   // A new view model reads what the store holds.
   auto loaded = [&] {

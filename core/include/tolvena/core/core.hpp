@@ -4,7 +4,6 @@
 // and hands out the view models. The shell constructs exactly one and holds it
 // by shared pointer.
 
-#include <atomic>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/strand.hpp>
 #include <chrono>
@@ -141,8 +140,10 @@ class Core : public std::enable_shared_from_this<Core> {
   // D-Bus and may prompt, and the workers stay free meanwhile. An expired
   // token is cleared first.
   asio::awaitable<std::optional<Credentials>> read_credentials();
-  static asio::awaitable<void> use_task(std::shared_ptr<Core> self, std::uint64_t turn,
-                                        std::optional<Credentials> credentials);
+  static asio::awaitable<void> use_task(std::shared_ptr<Core> self);
+  // With api_mutex_ held: puts the credentials asked for last in use, if
+  // any were asked for since.
+  asio::awaitable<void> apply_asked_credentials();
   static asio::awaitable<void> use_stored_task(std::shared_ptr<Core> self, Credentials credentials);
 
   Runtime runtime_;
@@ -171,10 +172,11 @@ class Core : public std::enable_shared_from_this<Core> {
   std::shared_ptr<SoundCloud> api_;
   std::vector<CookieRecord> cookies_;
   bool credentials_known_ = false;
-  // Sign-ins and sign-outs apply in the order they were asked for, whichever
-  // task gets the lock first.
-  std::atomic<std::uint64_t> credentials_asked_{0};
-  std::uint64_t credentials_applied_ = 0;  // guarded by api_mutex_
+  // The sign-in or sign-out asked for last and not yet in use. Whoever takes
+  // api_mutex_ next puts it in use first, so that a request made right
+  // after a sign-in never goes out signed out.
+  std::mutex asked_mutex_;
+  std::optional<std::optional<Credentials>> asked_credentials_;
 };
 
 }  // namespace tolvena
