@@ -118,6 +118,57 @@ void people_examples(json::object& out, const Catalogue& c, const Collections& c
   out["links"] = std::move(links);
 }
 
+// The signed-in user's playlists as writes left them, one of another user's
+// in the library, and tracks that none of theirs holds, for the editing tests.
+void own_playlist_examples(json::object& out, const Catalogue& c, const Collections& collections) {
+  collections.with_deltas([&](const CountDeltas& d) {
+    const auto& edits = d.playlists;
+    // The catalogue's own first, so that the examples stay put while tests create more.
+    std::vector<const Playlist*> own;
+    for (const auto& p : c.playlists) {
+      const Playlist* now = p.user == c.me ? edits.current(p) : nullptr;
+      if (now != nullptr) own.push_back(now);
+    }
+    for (const Playlist* p : edits.created()) own.push_back(p);
+    auto known_tracks = [&](const Playlist& p) {
+      return std::count_if(p.track_ids.begin(), p.track_ids.end(),
+                           [&](std::int64_t id) { return c.track_by_id(id) != nullptr; });
+    };
+    const Playlist* open = nullptr;
+    const Playlist* secret = nullptr;
+    for (const Playlist* p : own) {
+      if (open == nullptr && !p->is_private() && known_tracks(*p) >= 5) open = p;
+      if (secret == nullptr && p->is_private()) secret = p;
+    }
+    const Playlist* others = nullptr;
+    for (const auto& e : c.library) {
+      if (e.type != LibraryEntry::Type::playlist_like) continue;
+      const auto& p = c.playlists[e.index];
+      if (!p.is_private() && !p.is_album) {
+        others = &p;
+        break;
+      }
+    }
+    json::array addable;
+    for (const auto& t : c.tracks) {
+      if (addable.size() == 10) break;
+      if (t.is_private() || t.policy == "BLOCK") continue;
+      const bool held = std::any_of(own.begin(), own.end(), [&](const Playlist* p) {
+        return std::find(p->track_ids.begin(), p->track_ids.end(), t.id) != p->track_ids.end();
+      });
+      if (!held) addable.push_back(t.id);
+    }
+    auto id_or_null = [](const Playlist* p) {
+      return p != nullptr ? json::value(p->id) : json::value(nullptr);
+    };
+    out["own_playlist"] = id_or_null(open);
+    out["own_private_playlist"] = id_or_null(secret);
+    out["others_playlist"] = id_or_null(others);
+    out["addable_tracks"] = std::move(addable);
+    return 0;
+  });
+}
+
 // Track ids of each kind the catalogue offers, so tests need not search for
 // them; private tracks are never among them.
 json::object examples(const Catalogue& c, const Collections& collections, const Origins& origins) {
@@ -191,7 +242,7 @@ json::object examples(const Catalogue& c, const Collections& collections, const 
   }
   out["playlist"] = other ? json::value(other->id) : json::value(nullptr);
   out["long_playlist"] = c.playlists.size() > 3 ? json::value(c.playlists[3].id) : nullptr;
-  out["own_playlist"] = c.playlists.empty() ? json::value(nullptr) : json::value(c.playlists[0].id);
+  own_playlist_examples(out, c, collections);
   out["system_playlist"] = c.system_playlists.front().urn;
   out["empty_system_playlist"] = c.system_playlists.back().urn;
   people_examples(out, c, collections, origins);
@@ -428,19 +479,28 @@ void register_admin(httplib::Server& server, State& state) {
     set_json(res, json::object{{"tracks", std::move(out)}});
   });
   // A playlist's own track order, which the API's "/tracks?ids=" does not keep.
-  server.Get(R"(/catalogue/playlists/(\d+))",
-             [&state](const httplib::Request& req, httplib::Response& res) {
-               const auto g = state.generation();
-               const Playlist* p = g.catalogue->playlist_by_id(std::stoll(req.matches[1]));
-               if (p == nullptr) {
-                 res.status = 404;
-                 set_json(res, json::object{{"error", "no such playlist"}});
-                 return;
-               }
-               json::array ids;
-               for (auto id : p->track_ids) ids.push_back(id);
-               set_json(res, json::object{{"id", p->id}, {"track_ids", std::move(ids)}});
-             });
+  // As writes left it.
+  server.Get(R"(/catalogue/playlists/(\d+))", [&state](const httplib::Request& req,
+                                                       httplib::Response& res) {
+    const auto g = state.generation();
+    const auto id = parse_u64(req.matches[1].str());
+    const auto body = g.collections->with_deltas([&](const CountDeltas& d) -> json::value {
+      const Playlist* p = id && *id <= static_cast<std::uint64_t>(INT64_MAX)
+                              ? d.playlists.find(*g.catalogue, static_cast<std::int64_t>(*id))
+                              : nullptr;
+      if (p == nullptr) return nullptr;
+      json::array ids;
+      for (auto track : p->track_ids) ids.push_back(track);
+      return json::object{{"id", p->id},
+                          {"title", p->title},
+                          {"sharing", p->is_private() ? "private" : "public"},
+                          {"track_ids", std::move(ids)}};
+    });
+    if (body.is_null()) {
+      return set_json(res, json::object{{"error", "no such playlist"}}, 404);
+    }
+    set_json(res, body);
+  });
   // What a user's page lists, public items in the API's order, to check it without the API.
   server.Get(R"(/catalogue/users/(\d+))", [&state](const httplib::Request& req,
                                                    httplib::Response& res) {
@@ -456,8 +516,11 @@ void register_admin(httplib::Server& server, State& state) {
     const auto& works = c.works_of(*u);
     json::array tracks, playlists, albums;
     for (auto i : works.tracks) tracks.push_back(c.tracks[i].id);
-    for (auto i : works.playlists) playlists.push_back(c.playlists[i].id);
-    for (auto i : works.albums) albums.push_back(c.playlists[i].id);
+    g.collections->with_deltas([&](const CountDeltas& d) {
+      for (const Playlist* p : d.playlists.sets_of(c, *u, false)) playlists.push_back(p->id);
+      for (const Playlist* p : d.playlists.sets_of(c, *u, true)) albums.push_back(p->id);
+      return 0;
+    });
     const auto reposts = u == &c.me_user() ? g.collections->visible_count(CollectionKind::reposts)
                                            : user_reposts(c, *u).size();
     set_json(res, json::object{{"id", u->id},

@@ -74,6 +74,8 @@ void collection_route(State& state, const httplib::Request& req, httplib::Respon
     Wire wire(*g.catalogue, state.origins, &deltas);
     json::array out;
     for (const auto& e : page.items) {
+      // A deleted playlist leaves the list, as a deleted track does.
+      if (e.kind == ItemKind::playlist && deltas.playlists.is_deleted(e.item_id)) continue;
       out.push_back(kind == CollectionKind::likes ? wire.like_item(e) : wire.repost_item(e, *user));
     }
     return out;
@@ -111,7 +113,13 @@ void stream_route(State& state, const httplib::Request& req, httplib::Response& 
   json::array out = g.collections->with_deltas([&](const CountDeltas& deltas) {
     Wire wire(*g.catalogue, state.origins, &deltas);
     json::array a;
-    for (auto i = start; i < end; ++i) a.push_back(wire.stream_item(items[i]));
+    for (auto i = start; i < end; ++i) {
+      const auto& s = items[i];
+      const bool set =
+          s.type == StreamItem::Type::playlist || s.type == StreamItem::Type::playlist_repost;
+      if (set && deltas.playlists.is_deleted(g.catalogue->playlists[s.index].id)) continue;
+      a.push_back(wire.stream_item(s));
+    }
     return a;
   });
   std::optional<std::string> next;
@@ -125,19 +133,37 @@ void stream_route(State& state, const httplib::Request& req, httplib::Response& 
   set_json(res, page_body(std::move(out), next));
 }
 
+// "/me/library/all": playlists the person made first, newest first, then the
+// catalogue's entries without the deleted ones.
 void library_route(State& state, const httplib::Request& req, httplib::Response& res) {
   const auto window = numeric_window(state, req, res);
   if (!window) return;
   const auto [limit, offset] = *window;
   const auto g = state.generation();
-  const auto& lib = g.catalogue->library;
-  const auto start = std::min(offset, lib.size());
-  const auto end = std::min(lib.size(), start + limit);
-  Wire wire(*g.catalogue, state.origins);
-  json::array out;
-  for (auto i = start; i < end; ++i) out.push_back(wire.library_item(lib[i]));
+  const auto& c = *g.catalogue;
+  auto [out, end, total] = g.collections->with_deltas([&](const CountDeltas& d) {
+    const auto made = d.playlists.created();
+    std::vector<const LibraryEntry*> kept;
+    for (const auto& e : c.library) {
+      if (e.type != LibraryEntry::Type::system_playlist_like &&
+          d.playlists.is_deleted(c.playlists[e.index].id)) {
+        continue;
+      }
+      kept.push_back(&e);
+    }
+    const auto size = made.size() + kept.size();
+    const auto start = std::min(offset, size);
+    const auto stop = std::min(size, start + limit);
+    Wire wire(c, state.origins, &d);
+    json::array items;
+    for (auto i = start; i < stop; ++i) {
+      items.push_back(i < made.size() ? wire.own_playlist_item(*made[i])
+                                      : wire.library_item(*kept[i - made.size()]));
+    }
+    return std::tuple{std::move(items), stop, size};
+  });
   std::optional<std::string> next;
-  if (end < lib.size()) {
+  if (end < total) {
     next = fmt::format("{}/me/library/all?offset={}&limit={}", state.origins.api, end, limit);
   }
   set_json(res, page_body(std::move(out), next));
@@ -171,55 +197,58 @@ void search_route(State& state, const httplib::Request& req, httplib::Response& 
                        [&](const std::string& w) { return lower.find(w) != std::string::npos; });
   };
   const auto& c = *g.catalogue;
-  std::vector<std::size_t> users, tracks, playlists;
-  // "/search/tracks" mixes in matching users and playlists as the service's
-  // search does; the kind-specific scopes keep to their kind. Private items
-  // are never found.
-  const bool all = scope.empty() || scope == "tracks";
-  const bool sets_only = scope == "playlists_without_albums";
-  if (all || scope == "users") {
-    for (std::size_t i = 0; i < c.users.size(); ++i) {
-      if (matches(c.users[i].username + " " + c.users[i].full_name)) users.push_back(i);
-    }
-  }
-  if (all) {
-    for (std::size_t i = 0; i < c.tracks.size(); ++i) {
-      const auto& t = c.tracks[i];
-      if (!t.is_private() && matches(t.title + " " + c.users[t.user].username)) {
-        tracks.push_back(i);
+  // Under the read lock throughout: playlists are matched as writes left them.
+  auto [out, total, next_offset] = g.collections->with_deltas([&](const CountDeltas& deltas) {
+    std::vector<std::size_t> users, tracks;
+    std::vector<const Playlist*> playlists;
+    // "/search/tracks" mixes in matching users and playlists as the service's
+    // search does; the kind-specific scopes keep to their kind. Private items
+    // are never found.
+    const bool all = scope.empty() || scope == "tracks";
+    const bool sets_only = scope == "playlists_without_albums";
+    if (all || scope == "users") {
+      for (std::size_t i = 0; i < c.users.size(); ++i) {
+        if (matches(c.users[i].username + " " + c.users[i].full_name)) users.push_back(i);
       }
     }
-  }
-  if (all || scope == "playlists" || sets_only) {
-    for (std::size_t i = 0; i < c.playlists.size(); ++i) {
-      const auto& p = c.playlists[i];
-      if (!p.is_private() && !(sets_only && p.is_album) &&
-          matches(p.title + " " + c.users[p.user].username)) {
-        playlists.push_back(i);
+    if (all) {
+      for (std::size_t i = 0; i < c.tracks.size(); ++i) {
+        const auto& t = c.tracks[i];
+        if (!t.is_private() && matches(t.title + " " + c.users[t.user].username)) {
+          tracks.push_back(i);
+        }
       }
     }
-  }
-  // Interleave: a user, then tracks, a playlist, more tracks.
-  enum class K { user, track, playlist };
-  std::vector<std::pair<K, std::size_t>> order;
-  std::size_t iu = 0, it = 0, ip = 0;
-  for (std::size_t k = 0; iu < users.size() || it < tracks.size() || ip < playlists.size(); ++k) {
-    const auto slot = k % 6;
-    if (slot == 0 && iu < users.size()) {
-      order.emplace_back(K::user, users[iu++]);
-    } else if (slot == 3 && ip < playlists.size()) {
-      order.emplace_back(K::playlist, playlists[ip++]);
-    } else if (it < tracks.size()) {
-      order.emplace_back(K::track, tracks[it++]);
-    } else if (iu < users.size()) {
-      order.emplace_back(K::user, users[iu++]);
-    } else {
-      order.emplace_back(K::playlist, playlists[ip++]);
+    if (all || scope == "playlists" || sets_only) {
+      auto consider = [&](const Playlist* p) {
+        if (p != nullptr && !p->is_private() && !(sets_only && p->is_album) &&
+            matches(p->title + " " + c.users[p->user].username)) {
+          playlists.push_back(p);
+        }
+      };
+      for (const Playlist* p : deltas.playlists.created()) consider(p);
+      for (const auto& p : c.playlists) consider(deltas.playlists.current(p));
     }
-  }
-  const auto start = std::min(offset, order.size());
-  const auto end = std::min(order.size(), start + limit);
-  json::array out = g.collections->with_deltas([&](const CountDeltas& deltas) {
+    // Interleave: a user, then tracks, a playlist, more tracks.
+    enum class K { user, track, playlist };
+    std::vector<std::pair<K, std::size_t>> order;  // playlists by their place in `playlists`
+    std::size_t iu = 0, it = 0, ip = 0;
+    for (std::size_t k = 0; iu < users.size() || it < tracks.size() || ip < playlists.size(); ++k) {
+      const auto slot = k % 6;
+      if (slot == 0 && iu < users.size()) {
+        order.emplace_back(K::user, users[iu++]);
+      } else if (slot == 3 && ip < playlists.size()) {
+        order.emplace_back(K::playlist, ip++);
+      } else if (it < tracks.size()) {
+        order.emplace_back(K::track, tracks[it++]);
+      } else if (iu < users.size()) {
+        order.emplace_back(K::user, users[iu++]);
+      } else {
+        order.emplace_back(K::playlist, ip++);
+      }
+    }
+    const auto start = std::min(offset, order.size());
+    const auto end = std::min(order.size(), start + limit);
     Wire wire(c, state.origins, &deltas);
     json::array a;
     for (auto i = start; i < end; ++i) {
@@ -229,21 +258,21 @@ void search_route(State& state, const httplib::Request& req, httplib::Response& 
       } else if (kind == K::track) {
         a.push_back(wire.track(c.tracks[index]));
       } else {
-        a.push_back(wire.playlist(c.playlists[index], PlaylistShape::full));
+        a.push_back(wire.playlist(*playlists[index], PlaylistShape::full));
       }
     }
-    return a;
+    return std::tuple{std::move(a), order.size(), end < order.size() ? end : std::size_t{0}};
   });
   const auto query_urn =
       fmt::format("soundcloud:search:{:016x}{:016x}", stable_hash(q), stable_hash(q, 0x9e37));
   json::value next = nullptr;
-  if (end < order.size()) {
+  if (next_offset > 0) {
     next = fmt::format("{}/search{}?query_urn={}&offset={}&q={}&limit={}", state.origins.api,
-                       scope.empty() ? "" : "/" + scope, url_encode(query_urn), end, url_encode(q),
-                       limit);
+                       scope.empty() ? "" : "/" + scope, url_encode(query_urn), next_offset,
+                       url_encode(q), limit);
   }
   set_json(res, json::object{{"collection", std::move(out)},
-                             {"total_results", order.size()},
+                             {"total_results", total},
                              {"next_href", next},
                              {"query_urn", query_urn}});
 }
@@ -365,7 +394,11 @@ void register_api(httplib::Server& server, State& state) {
     });
     me["likes_count"] = g.collections->visible_count(CollectionKind::likes);
     me["primary_email_confirmed"] = true;
-    me["private_playlists_count"] = 0;
+    me["private_playlists_count"] = g.collections->with_deltas([&](const CountDeltas& d) {
+      const auto own = d.playlists.own(*g.catalogue);
+      return std::count_if(own.begin(), own.end(),
+                           [](const Playlist* p) { return p->is_private(); });
+    });
     me["private_tracks_count"] = 0;
     me["locale"] = "";
     set_json(res, me);
@@ -391,12 +424,16 @@ void register_api(httplib::Server& server, State& state) {
   get(R"(/playlists/(\d+))", [&state](const httplib::Request& req, httplib::Response& res) {
     if (!authorize(state, req, res, true)) return;
     const auto g = state.generation();
+    const auto& c = *g.catalogue;
     const auto id = id_of(req.matches[1]);
-    const Playlist* p = id ? g.catalogue->playlist_by_id(*id) : nullptr;
-    if (p == nullptr || !secret_ok(req, *p)) return set_json(res, json::object{}, 404);
-    set_json(res, g.collections->with_deltas([&](const CountDeltas& d) {
-      return json::value(Wire(*g.catalogue, state.origins, &d).playlist(*p, PlaylistShape::full));
-    }));
+    const auto body = g.collections->with_deltas([&](const CountDeltas& d) -> json::value {
+      const Playlist* p = id ? d.playlists.find(c, *id) : nullptr;
+      // Every token is the signed-in user's, and its owner reads a private one without the secret.
+      if (p == nullptr || (p->user != c.me && !secret_ok(req, *p))) return nullptr;
+      return Wire(c, state.origins, &d).playlist(*p, PlaylistShape::full);
+    });
+    if (body.is_null()) return set_json(res, json::object{}, 404);
+    set_json(res, body);
   });
   get(R"(/system-playlists/([^/]+))",
       [&state](const httplib::Request& req, httplib::Response& res) {
@@ -499,6 +536,7 @@ void register_api(httplib::Server& server, State& state) {
   write(R"(/users/(\d+)/track_likes/(\d+))", CollectionKind::likes);
   write(R"(/me/track_reposts/(\d+))", CollectionKind::reposts);
   register_api_people(server, state);
+  register_api_playlists(server, state);
 }
 
 }  // namespace tolvena::standin

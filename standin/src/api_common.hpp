@@ -41,5 +41,7 @@ boost::json::value page_body(boost::json::array collection,
 
 // The routes of users' pages, following and links ("api_people.cpp").
 void register_api_people(httplib::Server& server, State& state);
+// The signed-in user's playlist writes ("api_playlists.cpp").
+void register_api_playlists(httplib::Server& server, State& state);
 
 }  // namespace tolvena::standin

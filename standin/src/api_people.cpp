@@ -100,20 +100,20 @@ void user_sets_route(State& state, const httplib::Request& req, httplib::Respons
   const User* user = user_of(g, req.matches[1]);
   if (user == nullptr) return set_json(res, json::object{}, 404);
   const auto& c = *g.catalogue;
-  const auto& works = c.works_of(*user);
-  const auto& sets = albums ? works.albums : works.playlists;
-  const auto start = std::min(offset, sets.size());
-  const auto end = std::min(sets.size(), start + limit);
-  json::array items = g.collections->with_deltas([&](const CountDeltas& d) {
+  // The signed-in user's sets are listed as their writes left them.
+  auto [items, more] = g.collections->with_deltas([&](const CountDeltas& d) {
+    const auto sets = d.playlists.sets_of(c, *user, albums);
+    const auto start = std::min(offset, sets.size());
+    const auto end = std::min(sets.size(), start + limit);
     Wire wire(c, state.origins, &d);
     json::array out;
-    for (auto i = start; i < end; ++i) {
-      out.push_back(wire.playlist(c.playlists[sets[i]], PlaylistShape::compact));
-    }
-    return out;
+    for (auto i = start; i < end; ++i)
+      out.push_back(wire.playlist(*sets[i], PlaylistShape::compact));
+    return std::pair{std::move(out), end < sets.size()};
   });
   std::optional<std::string> next;
-  if (end < sets.size()) {
+  if (more) {
+    const auto end = offset + limit;
     next = fmt::format("{}/users/{}/{}?offset={}&limit={}", state.origins.api, user->id,
                        albums ? "albums" : "playlists_without_albums", end, limit);
   }
@@ -183,14 +183,17 @@ void resolve_link_route(State& state, const httplib::Request& req, httplib::Resp
   const auto url = req.get_param_value("url");
   if (url.empty()) return set_json(res, json::object{{"error", "url is required"}}, 400);
   const auto g = state.generation();
-  const auto target = resolve_page_url(*g.catalogue, state.origins.web, url);
-  if (!target.found()) return set_json(res, json::object{}, 404);
-  set_json(res, g.collections->with_deltas([&](const CountDeltas& d) {
+  // Under the read lock: a playlist is found as writes left it.
+  const auto body = g.collections->with_deltas([&](const CountDeltas& d) -> json::value {
+    const auto target = resolve_page_url(*g.catalogue, state.origins.web, url, &d.playlists);
     Wire wire(*g.catalogue, state.origins, &d);
-    if (target.user != nullptr) return json::value(wire.full_user(*target.user));
-    if (target.track != nullptr) return json::value(wire.track(*target.track));
-    return json::value(wire.playlist(*target.playlist, PlaylistShape::full));
-  }));
+    if (target.user != nullptr) return wire.full_user(*target.user);
+    if (target.track != nullptr) return wire.track(*target.track);
+    if (target.playlist != nullptr) return wire.playlist(*target.playlist, PlaylistShape::full);
+    return nullptr;
+  });
+  if (body.is_null()) return set_json(res, json::object{}, 404);
+  set_json(res, body);
 }
 
 }  // namespace

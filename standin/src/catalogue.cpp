@@ -390,6 +390,61 @@ void add_private_items(Catalogue& c, std::size_t prolific) {
   c.playlists.push_back(std::move(p));
 }
 
+// The signed-in user's own playlists are plain playlists, the first of them
+// public with a few tracks, and one more is private: the library always
+// shows both kinds the person can edit. Its own generator, so that the rest
+// of the catalogue stays as the seed made it.
+void shape_own_playlists(Catalogue& c) {
+  Rng rng(stable_hash("own playlists", c.seed));
+  std::vector<std::int64_t> public_ids;
+  for (const auto& t : c.tracks) {
+    if (!t.is_private()) public_ids.push_back(t.id);
+  }
+  Playlist* first = nullptr;
+  std::int64_t playlist_id = 0;
+  for (auto& p : c.playlists) {
+    playlist_id = std::max(playlist_id, p.id);
+    if (p.user != c.me) continue;
+    p.is_album = false;
+    p.set_type = "";
+    if (first == nullptr && !p.is_private()) first = &p;
+  }
+  if (first != nullptr) {
+    // Five tracks that exist: no index yet, so by the ids' sorted list.
+    std::vector<std::int64_t> known = public_ids;
+    std::sort(known.begin(), known.end());
+    auto exists = [&](std::int64_t id) {
+      return std::binary_search(known.begin(), known.end(), id);
+    };
+    while (std::count_if(first->track_ids.begin(), first->track_ids.end(), exists) < 5) {
+      first->track_ids.push_back(public_ids[rng.below(public_ids.size())]);
+    }
+  }
+
+  Playlist p;
+  p.id = playlist_id + rng.between(1, 300'000);
+  p.user = c.me;
+  p.title = std::string(rng.pick(kAdjectives)) + " " + std::string(rng.pick(kNouns)) + " (drafts)";
+  p.permalink = slug(p.title);
+  p.license = "all-rights-reserved";
+  p.description = "Just for me.";
+  p.created_at_s = kCatalogueNow - rng.between(5, 200) * kDay;
+  p.last_modified_s = p.created_at_s + rng.between(0, 4) * kDay;
+  for (auto n = rng.between(3, 8); n > 0; --n) {
+    p.track_ids.push_back(public_ids[rng.below(public_ids.size())]);
+  }
+  p.secret_token = "s-" + alnum(rng, 11);
+  c.playlists.push_back(std::move(p));
+
+  // Into the library among the rest, dated between its neighbours.
+  LibraryEntry entry{LibraryEntry::Type::own_playlist, 0, c.playlists.size() - 1, uuid(rng)};
+  const auto at = rng.below(c.library.size() + 1);
+  entry.created_at_s =
+      at == 0 ? (c.library.empty() ? kCatalogueNow : c.library.front().created_at_s + 3'600)
+              : c.library[at - 1].created_at_s - 1;
+  c.library.insert(c.library.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
+}
+
 }  // namespace
 
 bool newer_display_first(const Track& a, const Track& b) {
@@ -722,6 +777,7 @@ Catalogue generate_catalogue(std::uint64_t seed, const CatalogueSize& requested)
   }
 
   add_private_items(c, owners.prolific());
+  shape_own_playlists(c);
   choose_followings(c);
   make_item_permalinks_unique(c);
 

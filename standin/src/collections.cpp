@@ -72,6 +72,7 @@ CollectionPage page_entries(const std::vector<CollectionEntry>& entries, Collect
 
 Collections::Collections(const Catalogue& catalogue)
     : user_id_(catalogue.me_user().id), likes_(catalogue.likes), reposts_(catalogue.reposts) {
+  deltas_.playlists = PlaylistEdits(catalogue);
   // The catalogue lists them newest first; kept oldest first so that a follow appends.
   for (auto it = catalogue.followings.rbegin(); it != catalogue.followings.rend(); ++it) {
     follows_.push_back({catalogue.users[it->user].id, 0, 0});

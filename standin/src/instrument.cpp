@@ -146,6 +146,10 @@ void set_json_error(httplib::Response& res, int status, const std::string& messa
 httplib::Server::Handler faulted(State& state, httplib::Server::Handler handler) {
   return
       [&state, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+        // The body is read after routing began, so it is logged here, before the answer.
+        if (current().active && is_write_method(req.method)) {
+          state.log.set_body(current().seq, req.body);
+        }
         handler(req, res);
         auto& ctx = current();
         if (!ctx.active) return;

@@ -30,7 +30,8 @@ std::vector<std::string> split_path(std::string_view path) {
   return out;
 }
 
-LinkTarget resolve_page_segments(const Catalogue& c, const std::vector<std::string>& segments) {
+LinkTarget resolve_page_segments(const Catalogue& c, const std::vector<std::string>& segments,
+                                 const PlaylistEdits* edits) {
   auto parts = segments;
   if (!parts.empty() && parts.back().empty()) parts.pop_back();  // a trailing slash
   if (parts.empty()) return {};
@@ -45,6 +46,10 @@ LinkTarget resolve_page_segments(const Catalogue& c, const std::vector<std::stri
     if (token == nullptr) return item->is_private() ? nullptr : item;
     return item->is_private() && item->secret_token == *token ? item : nullptr;
   };
+  auto set_named = [&](const std::string& permalink) {
+    return edits != nullptr ? edits->find_by_permalink(c, *user, permalink)
+                            : c.playlist_by_permalink(*user, permalink);
+  };
   LinkTarget out;
   switch (parts.size()) {
     case 1:
@@ -55,14 +60,14 @@ LinkTarget resolve_page_segments(const Catalogue& c, const std::vector<std::stri
       break;
     case 3:
       if (parts[1] == "sets") {
-        out.playlist = open(c.playlist_by_permalink(*user, parts[2]), nullptr);
+        out.playlist = open(set_named(parts[2]), nullptr);
       } else if (is_secret(parts[2])) {
         out.track = open(c.track_by_permalink(*user, parts[1]), &parts[2]);
       }
       break;
     case 4:
       if (parts[1] == "sets" && is_secret(parts[3])) {
-        out.playlist = open(c.playlist_by_permalink(*user, parts[2]), &parts[3]);
+        out.playlist = open(set_named(parts[2]), &parts[3]);
       }
       break;
     default:
@@ -71,7 +76,8 @@ LinkTarget resolve_page_segments(const Catalogue& c, const std::vector<std::stri
   return out;
 }
 
-LinkTarget resolve_page_url(const Catalogue& c, std::string_view web_origin, std::string_view url) {
+LinkTarget resolve_page_url(const Catalogue& c, std::string_view web_origin, std::string_view url,
+                            const PlaylistEdits* edits) {
   const auto scheme_end = url.find("://");
   if (scheme_end == std::string_view::npos) return {};
   const auto authority_end = url.find_first_of("/?#", scheme_end + 3);
@@ -92,7 +98,7 @@ LinkTarget resolve_page_url(const Catalogue& c, std::string_view web_origin, std
     if (!decoded) return {};
     segments.push_back(std::move(*decoded));
   }
-  return resolve_page_segments(c, segments);
+  return resolve_page_segments(c, segments, edits);
 }
 
 }  // namespace tolvena::standin

@@ -1,5 +1,6 @@
 #include "tolvena/standin/request_log.hpp"
 
+#include <algorithm>
 #include <boost/json/object.hpp>
 
 #include "tolvena/standin/text.hpp"
@@ -28,6 +29,20 @@ void RequestLog::set_status(std::uint64_t seq, int status, const std::string& fa
     e->status = status;
     if (!fault.empty()) e->fault = fault;
   }
+}
+
+bool is_write_method(std::string_view method) {
+  return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE";
+}
+
+void RequestLog::set_body(std::uint64_t seq, std::string_view body) {
+  auto cut = std::min(body.size(), kLoggedBodyBytes);
+  // Never half a UTF-8 character: the log is JSON text.
+  while (cut < body.size() && cut > 0 && (static_cast<unsigned char>(body[cut]) & 0xc0) == 0x80) {
+    --cut;
+  }
+  std::lock_guard lock(mutex_);
+  if (auto* e = find(seq)) e->body = std::string(body.substr(0, cut));
 }
 
 void RequestLog::finish(std::uint64_t seq, int status, double duration_ms) {
@@ -65,7 +80,7 @@ boost::json::array to_json(const std::vector<LoggedRequest>& entries) {
   for (const auto& e : entries) {
     boost::json::object headers;
     for (const auto& [k, v] : e.headers) headers[k] = v;
-    out.push_back(boost::json::object{
+    boost::json::object entry{
         {"seq", e.seq},
         {"time", iso_time_ms(e.time_ms)},
         {"origin", e.origin},
@@ -76,7 +91,11 @@ boost::json::array to_json(const std::vector<LoggedRequest>& entries) {
         {"status", e.status},
         {"duration_ms",
          e.duration_ms < 0 ? boost::json::value(nullptr) : boost::json::value(e.duration_ms)},
-        {"fault", e.fault.empty() ? boost::json::value(nullptr) : boost::json::value(e.fault)}});
+        {"fault", e.fault.empty() ? boost::json::value(nullptr) : boost::json::value(e.fault)}};
+    if (is_write_method(e.method)) {
+      entry["body"] = e.body ? boost::json::value(*e.body) : boost::json::value(nullptr);
+    }
+    out.push_back(std::move(entry));
   }
   return out;
 }

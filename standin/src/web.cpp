@@ -262,13 +262,19 @@ void register_web(httplib::Server& server, State& state) {
   server.Get(R"(/(.+))",
              faulted(state, [&state](const httplib::Request& req, httplib::Response& res) {
                const auto g = state.generation();
-               const auto target = resolve_page_segments(*g.catalogue, split_path(req.path));
-               if (!target.found()) {
+               // Under the read lock: the page may be a playlist as writes left it.
+               auto html = g.collections->with_deltas([&](const CountDeltas& d) {
+                 const auto target =
+                     resolve_page_segments(*g.catalogue, split_path(req.path), &d.playlists);
+                 if (!target.found()) return std::string{};
+                 const Wire wire(*g.catalogue, state.origins, &d);
+                 return item_page(*g.catalogue, wire, target);
+               });
+               if (html.empty()) {
                  res.status = 404;
                  return;
                }
-               const Wire wire(*g.catalogue, state.origins);
-               res.set_content(item_page(*g.catalogue, wire, target), "text/html; charset=utf-8");
+               res.set_content(std::move(html), "text/html; charset=utf-8");
              }));
 }
 

@@ -156,6 +156,11 @@ json::object Wire::full_user(const User& u) const {
   obj["likes_count"] = u.likes_count;
   obj["playlist_likes_count"] = u.playlist_likes_count;
   obj["playlist_count"] = u.playlist_count;
+  if (deltas_ != nullptr && &u == &c_.me_user()) {
+    // The signed-in user's public sets change with their playlist writes.
+    obj["playlist_count"] = deltas_->playlists.sets_of(c_, u, false).size() +
+                            deltas_->playlists.sets_of(c_, u, true).size();
+  }
   obj["reposts_count"] = nullptr;
   obj["track_count"] = u.track_count;
   obj["visuals"] = nullptr;
@@ -360,8 +365,8 @@ json::object Wire::stream_item(const StreamItem& s) const {
                       {"caption", opt(s.caption)}};
   if (s.type == StreamItem::Type::track || s.type == StreamItem::Type::track_repost) {
     obj["track"] = track(c_.tracks[s.index]);
-  } else {
-    obj["playlist"] = playlist(c_.playlists[s.index], PlaylistShape::full);
+  } else if (const Playlist* p = playlist_now(c_.playlists[s.index])) {
+    obj["playlist"] = playlist(*p, PlaylistShape::full);
   }
   return obj;
 }
@@ -370,7 +375,7 @@ json::object Wire::like_item(const CollectionEntry& e) const {
   json::object obj = {{"created_at", iso_time(e.created_at_ms / 1000)}, {"kind", "like"}};
   if (e.kind == ItemKind::track) {
     if (const Track* t = c_.track_by_id(e.item_id)) obj["track"] = track(*t);
-  } else if (const Playlist* p = c_.playlist_by_id(e.item_id)) {
+  } else if (const Playlist* p = playlist_by_id(e.item_id)) {
     obj["playlist"] = playlist(*p, PlaylistShape::compact);
   }
   return obj;
@@ -389,7 +394,7 @@ json::object Wire::repost_item(const CollectionEntry& e, const User& by) const {
                       {"caption", nullptr}};
   if (e.kind == ItemKind::track) {
     if (const Track* t = c_.track_by_id(e.item_id)) obj["track"] = track(*t);
-  } else if (const Playlist* p = c_.playlist_by_id(e.item_id)) {
+  } else if (const Playlist* p = playlist_by_id(e.item_id)) {
     obj["playlist"] = playlist(*p, PlaylistShape::compact);
   }
   return obj;
@@ -402,10 +407,28 @@ json::object Wire::library_item(const LibraryEntry& e) const {
                       {"uuid", e.uuid}};
   if (e.type == LibraryEntry::Type::system_playlist_like) {
     obj["system_playlist"] = system_playlist(c_.system_playlists[e.index]);
-  } else {
-    obj["playlist"] = playlist(c_.playlists[e.index], PlaylistShape::compact);
+  } else if (const Playlist* p = playlist_now(c_.playlists[e.index])) {
+    obj["playlist"] = playlist(*p, PlaylistShape::compact);
   }
   return obj;
+}
+
+json::object Wire::own_playlist_item(const Playlist& p) const {
+  return {
+      {"created_at", iso_time(p.created_at_s)},
+      {"type", library_type(LibraryEntry::Type::own_playlist)},
+      {"user", reduced_user(c_.me_user())},
+      {"uuid", fmt::format("{:08x}-0000-4000-8000-{:012x}", static_cast<std::uint64_t>(p.id) >> 32,
+                           static_cast<std::uint64_t>(p.id) & 0xffffffffffffULL)},
+      {"playlist", playlist(p, PlaylistShape::compact)}};
+}
+
+const Playlist* Wire::playlist_now(const Playlist& p) const {
+  return deltas_ != nullptr ? deltas_->playlists.current(p) : &p;
+}
+
+const Playlist* Wire::playlist_by_id(std::int64_t id) const {
+  return deltas_ != nullptr ? deltas_->playlists.find(c_, id) : c_.playlist_by_id(id);
 }
 
 json::object Wire::comment(const Track& t, const Comment& cm) const {

@@ -1,5 +1,5 @@
 #pragma once
-// The signed-in user's likes, reposts and followings as writes change them,
+// The signed-in user's likes, reposts, followings and playlists as writes change them,
 // with the paging the service uses. A likes or reposts cursor names the last
 // entry a page consumed, and a followings page is read as of the list's
 // version when paging began, so pages neither skip nor repeat entries when
@@ -74,6 +74,13 @@ class Collections {
   auto with_deltas(F&& f) const {
     std::shared_lock lock(mutex_);
     return f(deltas_);
+  }
+  // A playlist write: `f(edits)` runs under the write lock, so that what it
+  // checks still holds when it changes them.
+  template <class F>
+  auto edit_playlists(F&& f) {
+    std::unique_lock lock(mutex_);
+    return f(deltas_.playlists);
   }
 
  private:

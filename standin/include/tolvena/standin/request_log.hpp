@@ -1,13 +1,15 @@
 #pragma once
 // The request log the admin endpoint reads: method, path, query, headers,
 // status, timing and the fault applied, for every request to the service's
-// origins. A bounded ring: the oldest entries give way first.
+// origins, and the body of writes. A bounded ring: the oldest entries give way first.
 
 #include <boost/json/array.hpp>
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,7 +23,15 @@ struct LoggedRequest {
   int status = 0;             // 0 while no answer was chosen
   double duration_ms = -1.0;  // until the body was written; -1 while in flight
   std::string fault;          // the fault kind applied, empty when none
+  // A write's body (POST, PUT, PATCH, DELETE), its first kLoggedBodyBytes;
+  // nothing while unread, as when a fault answered before it was read.
+  std::optional<std::string> body;
 };
+
+inline constexpr std::size_t kLoggedBodyBytes = 8 * 1024;
+
+// Whether the log keeps bodies of this method's requests.
+bool is_write_method(std::string_view method);
 
 class RequestLog {
  public:
@@ -29,6 +39,8 @@ class RequestLog {
 
   std::uint64_t begin(LoggedRequest entry);
   void set_status(std::uint64_t seq, int status, const std::string& fault);
+  // Keeps the first kLoggedBodyBytes of `body`, cut where a character begins.
+  void set_body(std::uint64_t seq, std::string_view body);
   void finish(std::uint64_t seq, int status, double duration_ms);
   // Entries after `since`, optionally of one origin, at most `limit`.
   std::vector<LoggedRequest> list(std::uint64_t since, const std::string& origin,

@@ -11,6 +11,7 @@
 
 #include "tolvena/standin/catalogue.hpp"
 #include "tolvena/standin/comments.hpp"
+#include "tolvena/standin/playlist_edits.hpp"
 
 namespace tolvena::standin {
 
@@ -20,11 +21,13 @@ struct Origins {
   std::string waves;  // the waveforms' host, as the service's is a host of its own
 };
 
-// Changes of counts made by writes: likes and reposts keyed by track id,
-// followers by user id, and the signed-in user's followings.
+// What writes changed that answers show: counts of likes and reposts keyed
+// by track id, followers by user id, the signed-in user's followings, and
+// their playlists as created, edited and deleted.
 struct CountDeltas {
   std::unordered_map<std::int64_t, std::int64_t> likes, reposts, followers;
   std::int64_t my_followings = 0;
+  PlaylistEdits playlists;
 };
 
 enum class PlaylistShape {
@@ -49,7 +52,10 @@ class Wire {
   // A stream-style repost item by the signed-in user, or by `by`.
   boost::json::object repost_item(const CollectionEntry& e) const;
   boost::json::object repost_item(const CollectionEntry& e, const User& by) const;
+  // A catalogue entry, its playlist as it now is (the caller leaves out deleted ones).
   boost::json::object library_item(const LibraryEntry& e) const;
+  // The library entry of a playlist the signed-in user made by a write.
+  boost::json::object own_playlist_item(const Playlist& p) const;
   // An item of "/tracks/{id}/comments", its user reduced plus badges and station.
   boost::json::object comment(const Track& t, const Comment& cm) const;
 
@@ -62,6 +68,10 @@ class Wire {
   std::string permalink_url(const Playlist& p) const;
   // The wave origin's JSON, the asset origin's PNG, or "" by the track's kind.
   std::string waveform_url(const Track& t) const;
+
+  // A playlist as writes left it: nullptr when deleted (or, by id, unknown).
+  const Playlist* playlist_now(const Playlist& p) const;
+  const Playlist* playlist_by_id(std::int64_t id) const;
 
  private:
   boost::json::array playlist_tracks(const std::vector<std::int64_t>& ids) const;
