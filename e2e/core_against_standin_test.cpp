@@ -286,6 +286,102 @@ TEST_F(CoreAgainstStandinTest, TogglesShowInALaterRefresh) {
             unliked.likedIds.end());
 }
 
+// The person's own playlists against the stand-in: quick edits while a
+// write is slow all reach it (merged into one more write), a refused write
+// puts back what it holds, someone else's playlist takes no edit, and a
+// playlist made and deleted comes and goes.
+TEST_F(CoreAgainstStandinTest, OwnPlaylistsLoseNoEditAndPutBackARefusal) {
+  const auto own = example("own_playlist");
+  auto held = [&](std::uint64_t id) {
+    return json::parse(standin->admin("GET", "/catalogue/playlists/" + std::to_string(id)))
+        .as_object();
+  };
+  auto held_ids = [&](std::uint64_t id) {
+    const auto playlist = held(id);  // lives through the loop
+    std::vector<std::uint64_t> ids;
+    for (const auto& v : playlist.at("track_ids").as_array())
+      ids.push_back(v.to_number<std::uint64_t>());
+    return ids;
+  };
+  auto puts = [&] {
+    return count_requests("api", [&](const json::object& e) {
+      return e.at("method") == "PUT" &&
+             e.at("path").as_string() == "/playlists/" + std::to_string(own);
+    });
+  };
+  auto settled = [&](const std::shared_ptr<PlaylistViewModel>& vm) {
+    EXPECT_TRUE(wait_until([&] { return !vm->snapshot().saving; }));
+    return vm->snapshot();
+  };
+
+  auto library = refreshed(core->library_view_model(), library_cmd::refresh{});
+  ASSERT_TRUE(library.ownId);
+  auto listed = [&](std::uint64_t id) {
+    return std::find_if(library.user.begin(), library.user.end(),
+                        [&](const UserPlaylistInfo& p) { return p.id == id; });
+  };
+  ASSERT_NE(listed(own), library.user.end());
+  EXPECT_EQ(listed(own)->ownerId, *library.ownId);
+  ASSERT_NE(listed(example("others_playlist")), library.user.end());
+  EXPECT_NE(listed(example("others_playlist"))->ownerId, *library.ownId);
+
+  auto vm = core->playlist_view_model(playlist_key::user{own});
+  auto s = refreshed(vm, playlist_cmd::refresh{});
+  ASSERT_TRUE(s.editable);
+  ASSERT_GE(s.tracks.size(), 5u);
+  const auto addable = examples.at("addable_tracks").as_array().at(0).to_number<std::uint64_t>();
+
+  // While the first write waits on the service, four more edits are made.
+  add_fault(
+      R"({"kind":"delay","delay_ms":800,"count":1,"origin":"api","method":"PUT","path":"/playlists/*"})");
+  vm->dispatch(playlist_cmd::move{.from = 0, .to = 2, .trackId = s.tracks[0].id});
+  s = vm->snapshot();
+  vm->dispatch(playlist_cmd::move{.from = 4, .to = 0, .trackId = s.tracks[4].id});
+  s = vm->snapshot();
+  vm->dispatch(playlist_cmd::remove{.row = 1, .trackId = s.tracks[1].id});
+  vm->dispatch(playlist_cmd::add{.tracks = {TrackInfo{.id = addable, .title = "Added"}}});
+  vm->dispatch(playlist_cmd::rename{.title = "Edited quickly"});
+  s = settled(vm);
+  EXPECT_EQ(puts(), 2u);
+  EXPECT_EQ(held_ids(own), s.content->trackIds);
+  EXPECT_EQ(s.content->trackIds.back(), addable);
+  EXPECT_EQ(held(own).at("title"), "Edited quickly");
+  EXPECT_EQ(s.refusal, Notice{});
+
+  // A refused write: the list goes back to what the stand-in holds.
+  const auto before = held_ids(own);
+  add_fault(
+      R"({"kind":"status","status":403,"count":1,"origin":"api","method":"PUT","path":"/playlists/*"})");
+  vm->dispatch(playlist_cmd::remove{.row = 0, .trackId = s.tracks[0].id});
+  s = settled(vm);
+  EXPECT_EQ(s.content->trackIds, before);
+  EXPECT_EQ(held_ids(own), before);
+  EXPECT_EQ(s.refusal.message, "Couldn't change \"Edited quickly\": SoundCloud doesn't allow it");
+
+  auto theirs = core->playlist_view_model(playlist_key::user{example("others_playlist")});
+  EXPECT_FALSE(refreshed(theirs, playlist_cmd::refresh{}).editable);
+
+  // Made, then deleted.
+  auto lib = core->library_view_model();
+  refreshed(lib, library_cmd::refresh{});
+  lib->dispatch(library_cmd::create{.title = "Made here",
+                                    .isPublic = false,
+                                    .tracks = {TrackInfo{.id = addable, .title = "Added"}}});
+  ASSERT_TRUE(wait_until([&] { return lib->snapshot().created.seq == 1; }));
+  const auto made = lib->snapshot().created.id;
+  EXPECT_EQ(held_ids(made), (std::vector<std::uint64_t>{addable}));
+  EXPECT_EQ(held(made).at("sharing"), "private");
+  lib->dispatch(library_cmd::deletePlaylist{.id = made});
+  ASSERT_TRUE(wait_until([&] {
+    return count_requests("api", [&](const json::object& e) {
+             return e.at("method") == "DELETE" && e.at("status").to_number<int>() == 200;
+           }) == 1;
+  }));
+  auto after = refreshed(lib, library_cmd::refresh{});
+  EXPECT_TRUE(std::none_of(after.user.begin(), after.user.end(),
+                           [&](const UserPlaylistInfo& p) { return p.id == made; }));
+}
+
 // A person's page read to the end agrees with the stand-in's own lists; a
 // follow shows in the next refresh and in the person's count; each kind of
 // link opens what it names.
