@@ -87,11 +87,7 @@ void SearchViewModel::dispatch(SearchCmd cmd) {
   if (std::holds_alternative<search_cmd::clear>(cmd)) {
     // A search in progress still completes and fills its list.
     update([this](SearchState& s) {
-      ++list_generation_;
-      s.results = TrackList();
-      s.people = UserList();
-      s.playlists = PlaylistList();
-      s.more = s.morePeople = s.morePlaylists = MorePages{};
+      forget_results(s);
       s.error.reset();
       s.submitted.clear();
       found_ = {};
@@ -120,6 +116,14 @@ void SearchViewModel::dispatch(SearchCmd cmd) {
   if (started) publish();
 }
 
+void SearchViewModel::forget_results(SearchState& s) {
+  start_new_list(s);  // a next page of the old results is dropped on arrival
+  s.results = TrackList();
+  s.people = UserList();
+  s.playlists = PlaylistList();
+  s.morePeople = s.morePlaylists = MorePages{};
+}
+
 void SearchViewModel::start_search(SearchState& state, SearchKind kind, std::string query) {
   state.loading = true;
   state.error.reset();
@@ -129,12 +133,8 @@ void SearchViewModel::start_search(SearchState& state, SearchKind kind, std::str
       [this, query](SearchState& s, Found&& found) {
         if (s.submitted != query) {
           // A new query: what was found for the old one goes.
-          ++list_generation_;
+          forget_results(s);
           s.submitted = query;
-          s.results = TrackList();
-          s.people = UserList();
-          s.playlists = PlaylistList();
-          s.more = s.morePeople = s.morePlaylists = MorePages{};
         }
         found_[slot(found.kind)] = true;
         if (auto* tracks = std::get_if<SoundCloud::TrackPage>(&found.page)) {

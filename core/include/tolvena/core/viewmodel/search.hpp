@@ -66,6 +66,8 @@ class SearchViewModel : public FetchingViewModel<SearchState>,
   // Starts searching `kind` for `query`; call under the state lock with
   // nothing loading.
   void start_search(SearchState& s, SearchKind kind, std::string query);
+  // Every kind's results and where their pages stood; under the state lock.
+  void forget_results(SearchState& s);
   // Which kinds hold results for `SearchState::submitted`; guarded by the state lock.
   std::array<bool, 3> found_{};
 };
