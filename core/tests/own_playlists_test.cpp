@@ -262,6 +262,18 @@ TEST_F(OwnPlaylistsTest, ARefusedWritePutsBackWhatTheServiceHoldsAndSaysWhy) {
   EXPECT_EQ(service->get(5).ids, (Ids{1, 2, 3, 4}));
 }
 
+// Signed out while a write is on its way: the playlist's answer shows
+// nothing of the last account once it arrives.
+TEST_F(OwnPlaylistsTest, AWriteThatEndsAfterASignOutShowsNothing) {
+  auto vm = loaded(5);
+  service->answer_puts(200, 300ms);
+  vm->dispatch(playlist_cmd::remove{.row = 0, .trackId = 1});
+  vm->forget();
+  ASSERT_TRUE(wait_until([&] { return service->get(5).ids.size() == 3; }));
+  std::this_thread::sleep_for(100ms);  // the answer has been taken in by now
+  EXPECT_EQ(vm->snapshot(), PlaylistState{});
+}
+
 TEST_F(OwnPlaylistsTest, SomeoneElsesPlaylistTakesNoEdit) {
   auto vm = loaded(6);
   EXPECT_FALSE(vm->snapshot().editable);

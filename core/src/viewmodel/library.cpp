@@ -313,8 +313,10 @@ void PlaylistViewModel::edit(const Edit& change) {
   std::lock_guard sending(send_mutex_);
   std::optional<PlaylistContent> to_send;
   std::uint64_t generation = 0;
+  std::uint64_t epoch = 0;
   const bool changed = update([&](PlaylistState& s) {
     if (!s.content) return false;
+    epoch = epoch_;
     if (!s.editable) {
       s.refusal = Notice{.seq = s.refusal.seq + 1, .message = edits::not_yours(s.content->title)};
       return true;
@@ -339,14 +341,22 @@ void PlaylistViewModel::edit(const Edit& change) {
   auto& writes = core()->playlist_writes();
   writes.announce(user->id, *to_send);
   writes.update(user->id, *to_send,
-                [self = shared_from_this(), generation](Result<PlaylistContent> result) {
-                  self->written(generation, std::move(result));
+                [self = shared_from_this(), epoch, generation](Result<PlaylistContent> result) {
+                  self->written(epoch, generation, std::move(result));
                 });
 }
 
-void PlaylistViewModel::written(std::uint64_t generation, Result<PlaylistContent> result) {
+void PlaylistViewModel::forgotten() {
+  known_.clear();
+  acknowledged_.reset();
+  waiting_.clear();
+}
+
+void PlaylistViewModel::written(std::uint64_t epoch, std::uint64_t generation,
+                                Result<PlaylistContent> result) {
   std::optional<PlaylistContent> shown;
   update([&](PlaylistState& s) {
+    if (epoch != epoch_) return;  // signed out since: nothing of it is shown
     if (result) {
       acknowledged_ = *result;
       // The latest edit is in: what the service answered is the truth now.

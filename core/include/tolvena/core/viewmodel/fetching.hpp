@@ -62,11 +62,15 @@ class FetchingViewModel : public ViewModelBase<State> {
       ++epoch_;
       ++list_generation_;
       s = State{};
+      forgotten();
     });
     this->publish();
   }
 
  protected:
+  // What a view model keeps beside its state goes too, under the state lock.
+  virtual void forgotten() {}
+
   template <class T>
   using Fetch = std::function<asio::awaitable<Result<T>>(const std::shared_ptr<SoundCloud>&)>;
   template <class T>

@@ -156,6 +156,7 @@ class PlaylistViewModel : public FetchingViewModel<PlaylistState>,
   PlaylistKey key() const { return key_; }
 
  private:
+  void forgotten() override;
   void refresh();
   static asio::awaitable<void> load_task(std::shared_ptr<PlaylistViewModel> self, std::uint64_t id,
                                          std::optional<std::string> secret, std::uint64_t epoch);
@@ -166,7 +167,9 @@ class PlaylistViewModel : public FetchingViewModel<PlaylistState>,
   // `change` returns a refusal to leave everything as it is.
   using Edit = std::function<std::optional<std::string>(PlaylistState&, PlaylistContent&)>;
   void edit(const Edit& change);
-  void written(std::uint64_t generation, Result<PlaylistContent> result);
+  // `epoch`: the `forget` the edit was made under; a write that ends after
+  // one changes nothing shown.
+  void written(std::uint64_t epoch, std::uint64_t generation, Result<PlaylistContent> result);
   void show_content(PlaylistState& s, PlaylistContent content);
 
   const PlaylistKey key_;
