@@ -56,6 +56,12 @@ Core::~Core() {
   // Transfers still in flight are abandoned before the runtime they would
   // resume on goes away.
   engine_->shutdown();
+  // A credential read hands its result back to the workers from the
+  // keychain's thread: every thread ends before either context goes.
+  runtime_.stop();
+  keychain_runtime_.stop();
+  runtime_.join();
+  keychain_runtime_.join();
 }
 
 std::shared_ptr<Core> Core::create(const Environment& env) {

@@ -33,7 +33,15 @@ Runtime::Runtime(int thread_count, const std::string& thread_name)
 }
 
 Runtime::~Runtime() {
+  stop();
+  join();
+}
+
+void Runtime::stop() {
   context_->stop();
+}
+
+void Runtime::join() {
   for (auto& t : threads_) {
     if (t.get_id() == std::this_thread::get_id()) {
       t.detach();
@@ -41,6 +49,7 @@ Runtime::~Runtime() {
       t.join();
     }
   }
+  threads_.clear();
 }
 
 void Runtime::spawn(asio::awaitable<void> task) const {

@@ -21,6 +21,11 @@ class Runtime {
   // (the last owner may be a finishing task): that worker is detached and
   // finishes its handler on the still-alive context.
   ~Runtime();
+  // The destructor's two halves, for an owner of several runtimes whose
+  // tasks hand work to each other: stop them all, then join them all, so
+  // that no worker of one posts to a context already destroyed.
+  void stop();
+  void join();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
