@@ -114,6 +114,7 @@ struct Transfer {
   curl_off_t last_bytes = -1;
   Clock::time_point last_activity = Clock::now();
   bool idle_expired = false;
+  bool resent = false;  // sent again once, on a fresh connection
   asio::any_io_executor executor;
   // Boost 1.81's move assignment of any_completion_handler recurses forever;
   // the optional lets us construct it in place instead.
@@ -258,6 +259,10 @@ struct Engine::State {
         if (it == active.end()) continue;
         const CURLcode result = msg->data.result;
         curl_multi_remove_handle(multi, it->first);
+        if (resend_on_fresh_connection(*it->second, result)) {
+          curl_multi_add_handle(multi, it->first);
+          continue;
+        }
         auto t = std::move(it->second);
         active.erase(it);
         complete(std::move(t), result);
@@ -269,6 +274,23 @@ struct Engine::State {
     active.clear();
     std::lock_guard lock(mutex);
     incoming.clear();
+  }
+
+  // A kept-alive connection the server had closed fails the request while
+  // it is being sent ("Broken pipe"): nothing reached the server, so it is
+  // sent once more, on a new connection. Any other failure stands.
+  static bool resend_on_fresh_connection(Transfer& t, CURLcode result) {
+    long connects = 0;
+    if (result != CURLE_SEND_ERROR || t.resent ||
+        curl_easy_getinfo(t.easy, CURLINFO_NUM_CONNECTS, &connects) != CURLE_OK || connects != 0)
+      return false;
+    t.resent = true;
+    t.response = Response{};
+    t.last_bytes = -1;
+    t.last_activity = Clock::now();
+    t.error[0] = '\0';
+    curl_easy_setopt(t.easy, CURLOPT_FRESH_CONNECT, 1L);
+    return true;
   }
 
   // Why a transfer got no answer, as callers tell failures apart.
