@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Tolvena
 
-// The in-window menu bar: the application menu (Open Link…, account, Quit),
+// The in-window menu bar: the application menu (Open Link…, New Playlist…,
+// account, Quit),
 // the View menu (whether the seek bar shows comments) and the Window menu.
 // The shortcuts themselves live on the window.
 MenuBar {
@@ -17,6 +18,12 @@ MenuBar {
             text: "Open Link…"
             shortcutText: "Ctrl+L"
             onTriggered: bar.openLinkRequested()
+        }
+        MenuAction {
+            objectName: "newPlaylistMenuItem"
+            text: "New Playlist…"
+            enabled: App.auth.authed
+            onTriggered: PlaylistDialogs.newPlaylist()
         }
         MenuSeparator {}
         MenuAction {

@@ -153,6 +153,72 @@ ApplicationWindow {
         id: openLink
     }
 
+    // The playlist dialogs any screen asks for.
+    Connections {
+        target: PlaylistDialogs
+        function onNewPlaylistRequested(list, trackId) {
+            newPlaylist.list = list
+            newPlaylist.trackId = trackId
+            newPlaylist.show("", true)
+        }
+        function onRenameRequested(playlist) {
+            renamePlaylist.playlist = playlist
+            renamePlaylist.show(playlist.title, playlist.isPublic)
+        }
+        function onDeleteRequested(keyId, title) {
+            deletePlaylist.keyId = keyId
+            deletePlaylist.heading = "Delete “" + title + "”?"
+            deletePlaylist.show()
+        }
+    }
+    Connections {
+        target: App
+        function onDuplicateQuestion(playlist, message) {
+            duplicate.playlist = playlist
+            duplicate.heading = message
+            duplicate.show()
+        }
+    }
+    PlaylistTitleDialog {
+        id: newPlaylist
+        objectName: "newPlaylistDialog"
+        // With a list, the new playlist holds that row's track.
+        property var list: null
+        property double trackId: 0
+        heading: "New Playlist"
+        confirmText: "Create"
+        onConfirmed: (title, isPublic) => newPlaylist.list
+            ? App.createPlaylistWith(title, isPublic, newPlaylist.list, newPlaylist.trackId)
+            : App.createPlaylist(title, isPublic)
+    }
+    PlaylistTitleDialog {
+        id: renamePlaylist
+        objectName: "renamePlaylistDialog"
+        property var playlist: null
+        heading: "Rename Playlist"
+        confirmText: "Rename"
+        showSharing: false
+        onConfirmed: (title) => renamePlaylist.playlist.rename(title)
+    }
+    ConfirmDialog {
+        id: deletePlaylist
+        objectName: "deletePlaylistDialog"
+        property string keyId
+        message: "This can't be undone."
+        confirmText: "Delete"
+        destructive: true
+        onConfirmed: App.deletePlaylist(deletePlaylist.keyId)
+    }
+    ConfirmDialog {
+        id: duplicate
+        objectName: "duplicateDialog"
+        property var playlist: null
+        confirmText: "Add Anyway"
+        cancelText: "Don't Add"
+        onConfirmed: duplicate.playlist.answerQuestion(true)
+        onDeclined: duplicate.playlist.answerQuestion(false)
+    }
+
     SignInSheet {
         // Qt WebEngine comes with this page: it loads when the sheet first opens.
         contentSource: Qt.resolvedUrl("SignInContent.qml")

@@ -49,6 +49,7 @@ Rectangle {
             objectName: "transientError"
             visible: App.transientError !== ""
             message: App.transientError
+            failure: App.transientIsError
             horizontalPadding: 12
             verticalPadding: 6
             fillOpacity: 0.9

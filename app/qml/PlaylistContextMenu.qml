@@ -2,14 +2,23 @@ import QtQuick
 import QtQuick.Controls
 import Tolvena
 
-// Queue, open and copy actions for one playlist of the sidebar.
+// Queue, open and copy actions for one playlist of the sidebar, and
+// deleting one of the person's own.
 Menu {
     id: menu
 
     property string keyId
     property string webUrl
+    property bool own: false
+    property string playlistTitle
 
-    function show(key, url) { keyId = key; webUrl = url; popup() }
+    function show(key, url, isOwn, name) {
+        keyId = key
+        webUrl = url
+        own = !!isOwn
+        playlistTitle = name || ""
+        popup()
+    }
 
     MenuAction {
         objectName: "playPlaylistNext"
@@ -39,5 +48,15 @@ Menu {
         objectName: "copyTolvenaLink"
         text: "Copy tolvena:// link"
         onTriggered: App.copyToClipboard(App.playlistLink(menu.keyId))
+    }
+    MenuSeparator {
+        visible: menu.own
+        height: visible ? implicitHeight : 0
+    }
+    MenuAction {
+        objectName: "deletePlaylistMenuItem"
+        text: "Delete Playlist…"
+        visible: menu.own
+        onTriggered: PlaylistDialogs.deleteRequested(menu.keyId, menu.playlistTitle)
     }
 }

@@ -136,10 +136,34 @@ Rectangle {
                         focus: selected
                         onActivated: App.selectSection(AppModel.Queue)
                     }
-                    SidebarHeading {
-                        objectName: "playlistsHeading"
-                        text: "Playlists"
-                        visible: App.library.playlists.count > 0
+                    // The heading, and beside it "New Playlist…".
+                    Item {
+                        width: rows.width
+                        visible: App.library.playlists.count > 0 || App.auth.authed
+                        implicitHeight: Math.max(heading.implicitHeight, newPlaylist.implicitHeight)
+                        SidebarHeading {
+                            id: heading
+                            objectName: "playlistsHeading"
+                            anchors.left: parent.left
+                            anchors.bottom: parent.bottom
+                            text: "Playlists"
+                        }
+                        IconButton {
+                            id: newPlaylist
+                            objectName: "newPlaylistButton"
+                            visible: App.auth.authed
+                            anchors.right: parent.right
+                            anchors.rightMargin: 12
+                            anchors.verticalCenter: heading.verticalCenter
+                            anchors.verticalCenterOffset: (heading.topPadding - heading.bottomPadding) / 2
+                            tip: "New Playlist…"
+                            iconName: "list-add"
+                            // The sidebar is one Tab stop whose focus stays on
+                            // its rows; the keyboard has the Tolvena menu's
+                            // "New Playlist…".
+                            focusPolicy: Qt.NoFocus
+                            onClicked: PlaylistDialogs.newPlaylist()
+                        }
                     }
                     Repeater {
                         model: App.library.playlists
@@ -148,18 +172,37 @@ Rectangle {
                             required property string keyId
                             required property string title
                             required property string webUrl
+                            required property bool own
+                            required property bool pending
 
                             width: rows.width
                             text: playlistRow.title
                             iconName: "view-media-playlist"
+                            busy: playlistRow.pending
+                            highlighted: drop.containsDrag
                             selected: App.section === AppModel.Playlist
                                       && App.playlistKeyId === playlistRow.keyId
                             focus: playlistRow.selected
+                            Accessible.description: playlistRow.pending ? "Saving" : ""
                             onActivated: App.selectPlaylist(playlistRow.keyId)
-                            onContextMenuRequested: playlistMenu.show(playlistRow.keyId,
-                                                                      playlistRow.webUrl)
+                            onContextMenuRequested: if (!playlistRow.pending)
+                                playlistMenu.show(playlistRow.keyId, playlistRow.webUrl,
+                                                  playlistRow.own, playlistRow.title)
                             onStepRequested: (from, delta) => sidebar.step(from, delta)
                             onFocused: (at) => sidebar.reveal(at)
+
+                            // Only the person's own playlists take a dragged track.
+                            DropArea {
+                                id: drop
+                                anchors.fill: parent
+                                enabled: playlistRow.own && !playlistRow.pending
+                                keys: ["tolvena/track"]
+                                onDropped: (event) => {
+                                    App.addToPlaylist(playlistRow.keyId, event.source.sourceList,
+                                                      event.source.trackId)
+                                    event.accept(Qt.CopyAction)
+                                }
+                            }
                         }
                     }
                 }

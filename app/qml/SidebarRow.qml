@@ -3,13 +3,17 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tolvena
 
-// One entry of the sidebar: a symbol and a one-line label.
+// One entry of the sidebar: a symbol and a one-line label, a busy spinner
+// while it waits on the service, an outline while something dragged over it
+// can be dropped there.
 Item {
     id: row
 
     property string text
     property string iconName
     property bool selected
+    property bool busy: false
+    property bool highlighted: false
 
     signal activated()
     signal contextMenuRequested()
@@ -44,8 +48,9 @@ Item {
         anchors.leftMargin: 8
         anchors.rightMargin: 8
         radius: 6
-        color: row.selected ? Theme.accent : (mouse.containsMouse ? Theme.hover : "transparent")
-        border.width: row.activeFocus ? 2 : 0
+        color: row.selected ? Theme.accent
+                            : (mouse.containsMouse || row.highlighted ? Theme.hover : "transparent")
+        border.width: row.activeFocus || row.highlighted ? 2 : 0
         border.color: row.selected ? Theme.palette.highlightedText : Theme.accent
     }
     RowLayout {
@@ -54,13 +59,23 @@ Item {
         anchors.rightMargin: 16
         spacing: 8
         SymbolIcon {
+            visible: !row.busy
             iconName: row.iconName
             color: row.selected ? Theme.palette.highlightedText : Theme.accent
+        }
+        BusyIndicator {
+            objectName: "rowBusy"
+            visible: row.busy
+            running: row.busy
+            Layout.preferredWidth: 16
+            Layout.preferredHeight: 16
+            Accessible.name: "Saving"
         }
         Label {
             id: label
             text: row.text
-            color: row.selected ? Theme.palette.highlightedText : Theme.palette.windowText
+            color: row.selected ? Theme.palette.highlightedText
+                                : row.busy ? Theme.secondary : Theme.palette.windowText
             elide: Text.ElideRight
             maximumLineCount: 1
             Layout.fillWidth: true

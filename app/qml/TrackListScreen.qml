@@ -16,6 +16,11 @@ ColumnLayout {
     readonly property bool empty: !tracks || tracks.count === 0
     property bool refreshable: true
     property string emptyText: "Nothing here yet."
+    // The playlist shown (its bridge), when it is one: its rows can be
+    // edited when it is the person's own.
+    property var playlist: null
+    // A line under the title (a playlist's sharing and length).
+    property string subtitle
     default property alias tools: extraTools.data
 
     signal refresh()
@@ -25,6 +30,7 @@ ColumnLayout {
 
     ScreenHeader {
         title: screen.title
+        subtitle: screen.subtitle
         RowLayout {
             id: extraTools
             spacing: 4
@@ -45,6 +51,7 @@ ColumnLayout {
         objectName: "trackList"
         visible: !screen.empty
         model: screen.tracks
+        playlist: screen.playlist
         Accessible.name: screen.title
         Layout.fillWidth: true
         Layout.fillHeight: true

@@ -30,11 +30,20 @@ Item {
 
     signal activated()
     signal contextMenuRequested()
-    // The queue's rows move by drag: dropped where the pointer let go.
+    // The queue's and the person's own playlist's rows move by drag:
+    // dropped where the pointer let go.
     property bool draggable: false
     property bool dragging: false
     property real dragOffset: 0
     signal dropped(real sceneY)
+    // A row can be carried out of its list (onto a playlist); the list
+    // sets `carryTaken` when something took it, and the row then stays.
+    property bool carriable: false
+    property bool carryTaken: false
+    signal carryStarted()
+    signal carryMoved(real sceneX, real sceneY)
+    signal carryEnded()
+    signal carryCanceled()
 
     readonly property real dimmed: drmProtected || blocked ? 0.45 : 1.0
     readonly property color background: playing
@@ -79,27 +88,46 @@ Item {
         anchors.fill: parent
         hoverEnabled: true
         acceptedButtons: Qt.LeftButton | Qt.RightButton
-        // A drag of a queue row is the row's, not the list's scrolling.
-        preventStealing: row.draggable
-        property real pressSceneY: 0
+        // A drag of a row is the row's, not the list's scrolling.
+        preventStealing: row.draggable || row.carriable
+        property point pressScene
+        property bool started: false
         property bool dragged: false
         onPressed: (event) => {
-            pressSceneY = mapToItem(null, event.x, event.y).y
+            pressScene = mapToItem(null, event.x, event.y)
+            started = false
             dragged = false
         }
         onPositionChanged: (event) => {
-            if (!row.draggable || !(event.buttons & Qt.LeftButton)) return
-            const offset = mapToItem(null, event.x, event.y).y - pressSceneY
-            if (!row.dragging && Math.abs(offset) > 6) row.dragging = true
-            if (row.dragging) row.dragOffset = offset
+            if (!(row.draggable || row.carriable) || !(event.buttons & Qt.LeftButton)) return
+            const at = mapToItem(null, event.x, event.y)
+            const dy = at.y - pressScene.y
+            if (!started && Math.max(Math.abs(at.x - pressScene.x), Math.abs(dy)) > 6) {
+                started = true
+                row.dragging = row.draggable
+                row.carryTaken = false
+                if (row.carriable) row.carryStarted()
+            }
+            if (!started) return
+            if (row.dragging) row.dragOffset = dy
+            if (row.carriable) row.carryMoved(at.x, at.y)
         }
         onReleased: (event) => {
-            if (!row.dragging) return
+            if (!started) return
+            started = false
             dragged = true
             const y = mapToItem(null, event.x, event.y).y
+            if (row.carriable) row.carryEnded()
+            const moved = row.dragging && !row.carryTaken
             row.dragging = false
             row.dragOffset = 0
-            row.dropped(y)
+            if (moved) row.dropped(y)
+        }
+        onCanceled: {
+            if (started && row.carriable) row.carryCanceled()
+            started = false
+            row.dragging = false
+            row.dragOffset = 0
         }
         onClicked: (event) => {
             if (dragged) return

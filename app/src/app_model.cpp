@@ -86,6 +86,8 @@ AppModel::AppModel(const Environment& env, Clock& clock, QObject* parent)
   connect(likes_.get(), &ListBridge::refused, this, &AppModel::showTransientError);
   connect(reposts_.get(), &RepostsBridge::refused, this, &AppModel::showTransientError);
   connect(following_.get(), &FollowingBridge::refused, this, &AppModel::showTransientError);
+  connect(library_.get(), &LibraryBridge::refused, this, &AppModel::showTransientError);
+  connect(library_.get(), &LibraryBridge::openRequested, this, &AppModel::selectPlaylist);
 
   if (auto* app = QCoreApplication::instance()) {
     // The queue, the position and the last volume of a drag reach the disk
@@ -178,7 +180,7 @@ void AppModel::setShowLogin(bool show) {
   if (assign(show_login_, show)) Q_EMIT showLoginChanged();
 }
 
-ListBridge* AppModel::playlistBridge(const QString& key_id) {
+PlaylistBridge* AppModel::playlistBridge(const QString& key_id) {
   auto key = parse_playlist_key_id(key_id);
   if (!key) return nullptr;
   auto& slot = playlist_bridges_[playlist_key_id(*key)];
@@ -186,9 +188,80 @@ ListBridge* AppModel::playlistBridge(const QString& key_id) {
     slot = std::make_unique<PlaylistBridge>(&flags_, core_->playlist_view_model(*key), this);
     // Handed to QML, which must not collect it: the cache owns it.
     QQmlEngine::setObjectOwnership(slot.get(), QQmlEngine::CppOwnership);
+    // Told in the banner every screen shows: an add may be made from any.
+    auto* bridge = slot.get();
+    connect(bridge, &ListBridge::refused, this, &AppModel::showTransientError);
+    connect(bridge, &PlaylistBridge::added, this, &AppModel::showTransientNotice);
+    connect(bridge, &PlaylistBridge::asked, this,
+            [this, bridge](const QString& message) { Q_EMIT duplicateQuestion(bridge, message); });
     slot->refresh();
   }
   return slot.get();
+}
+
+namespace {
+
+// The row's track of a list, or nothing.
+std::vector<TrackInfo> track_of(TrackListModel* list, quint64 track_id) {
+  if (list == nullptr) return {};
+  const auto tracks = list->tracks();
+  const auto it = std::find_if(tracks.begin(), tracks.end(),
+                               [&](const TrackInfo& t) { return t.id == track_id; });
+  if (it == tracks.end()) return {};
+  return {*it};
+}
+
+}  // namespace
+
+void AppModel::createPlaylist(const QString& title, bool isPublic) {
+  library_->create(title, isPublic, {}, true);
+}
+
+void AppModel::createPlaylistWith(const QString& title, bool isPublic, TrackListModel* list,
+                                  quint64 trackId) {
+  auto tracks = track_of(list, trackId);
+  if (tracks.empty()) {
+    showTransientError(QStringLiteral("That track is no longer in the list."));
+    return;
+  }
+  library_->create(title, isPublic, std::move(tracks), false);
+}
+
+void AppModel::addToPlaylist(const QString& key_id, TrackListModel* list, quint64 trackId) {
+  if (!library_->owns(key_id)) {
+    showTransientError(QStringLiteral("Tracks can only be added to your own playlists."));
+    return;
+  }
+  auto tracks = track_of(list, trackId);
+  if (tracks.empty()) {
+    showTransientError(QStringLiteral("That track is no longer in the list."));
+    return;
+  }
+  if (auto* bridge = playlistBridge(key_id)) bridge->add(std::move(tracks));
+}
+
+void AppModel::deletePlaylist(const QString& key_id) {
+  const auto key = parse_playlist_key_id(key_id);
+  const auto* user = key ? std::get_if<playlist_key::user>(&*key) : nullptr;
+  if (user == nullptr || !library_->delete_playlist(user->id)) {
+    showTransientError(QStringLiteral("Only your own playlists can be deleted."));
+    return;
+  }
+  // Every way back to it goes with it: the window shows the screen before.
+  const auto id = user->id;
+  const bool moved = nav_.drop(
+      [id](const Screen& screen) {
+        if (screen.section != static_cast<int>(Section::Playlist)) return false;
+        const auto shown = parse_playlist_key_id(screen.key_id);
+        const auto* u = shown ? std::get_if<playlist_key::user>(&*shown) : nullptr;
+        return u != nullptr && u->id == id;
+      },
+      Screen{.section = static_cast<int>(Section::Stream)});
+  if (moved) navigated();
+}
+
+bool AppModel::ownsPlaylist(const QString& key_id) const {
+  return library_->owns(key_id);
 }
 
 void AppModel::with_playlist_tracks(const QString& key_id, std::function<void(TrackList)> with,
@@ -349,7 +422,16 @@ void AppModel::signOut() {
 }
 
 void AppModel::showTransientError(const QString& message) {
+  show_transient(message, true);
+}
+
+void AppModel::showTransientNotice(const QString& message) {
+  show_transient(message, false);
+}
+
+void AppModel::show_transient(const QString& message, bool error) {
   transient_error_ = message;
+  transient_is_error_ = error;
   const auto generation = ++error_gen_;
   Q_EMIT transientErrorChanged();
   error_timer_ = clock_.start(kErrorAutoDismiss, false, [this, generation] {

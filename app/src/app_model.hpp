@@ -26,6 +26,7 @@
 #include "navigation.hpp"
 #include "person_bridge.hpp"
 #include "playback_bridge.hpp"
+#include "playlist_bridge.hpp"
 #include "reposts_bridge.hpp"
 #include "search_bridge.hpp"
 #include "tolvena/core/artwork/artwork_store.hpp"
@@ -50,6 +51,8 @@ class AppModel : public QObject {
   Q_PROPERTY(QString sectionTitle READ sectionTitle NOTIFY sectionTitleChanged)
   Q_PROPERTY(bool showLogin READ showLogin WRITE setShowLogin NOTIFY showLoginChanged)
   Q_PROPERTY(QString transientError READ transientError NOTIFY transientErrorChanged)
+  // Whether the transient line tells of a failure (else of something done).
+  Q_PROPERTY(bool transientIsError READ transientIsError NOTIFY transientErrorChanged)
   Q_PROPERTY(tolvena::app::ListBridge* stream READ stream CONSTANT)
   Q_PROPERTY(tolvena::app::SearchBridge* search READ search CONSTANT)
   Q_PROPERTY(tolvena::app::ListBridge* likes READ likes CONSTANT)
@@ -90,6 +93,7 @@ class AppModel : public QObject {
   bool showLogin() const { return show_login_; }
   void setShowLogin(bool show);
   QString transientError() const { return transient_error_.value_or(QString()); }
+  bool transientIsError() const { return transient_is_error_; }
   QUrl signInOrigin() const { return QUrl(QString::fromStdString(core_->hosts().web_origin)); }
   QString extraAuthorities() const { return extra_authorities_; }
 
@@ -122,8 +126,24 @@ class AppModel : public QObject {
   Q_INVOKABLE tolvena::app::PersonBridge* personBridge(quint64 user_id);
 
   // The cached bridge of a playlist, made (and loading) on first use. Null
-  // for a key id that names no playlist.
-  Q_INVOKABLE tolvena::app::ListBridge* playlistBridge(const QString& key_id);
+  // for a key id that names no playlist. One bridge, and one view model,
+  // per playlist while the model lives, so that its writes stay in order.
+  Q_INVOKABLE tolvena::app::PlaylistBridge* playlistBridge(const QString& key_id);
+
+  // The person's own playlists. "New Playlist…" in the sidebar or the menu
+  // makes an empty one and opens it once made; from a row's menu it holds
+  // that row's track, and the window stays. A bad title is told in the
+  // banner.
+  Q_INVOKABLE void createPlaylist(const QString& title, bool isPublic);
+  Q_INVOKABLE void createPlaylistWith(const QString& title, bool isPublic,
+                                      tolvena::app::TrackListModel* list, quint64 trackId);
+  // Adds a row's track to a playlist (one of the person's own), loading it
+  // first when it has not been.
+  Q_INVOKABLE void addToPlaylist(const QString& key_id, tolvena::app::TrackListModel* list,
+                                 quint64 trackId);
+  // Deletes one of the person's own playlists; the window leaves it at once.
+  Q_INVOKABLE void deletePlaylist(const QString& key_id);
+  Q_INVOKABLE bool ownsPlaylist(const QString& key_id) const;
 
   // A playlist of the sidebar, loaded first when it has not been: all of
   // it right after the current track, or after the person's last one.
@@ -157,6 +177,8 @@ class AppModel : public QObject {
   Q_INVOKABLE void signOut();
 
   void showTransientError(const QString& message);
+  // Something done, told the same way, not as a failure.
+  void showTransientNotice(const QString& message);
   void handleMediaCommand(const MediaCommand& cmd);
 
  signals:
@@ -166,6 +188,9 @@ class AppModel : public QObject {
   void transientErrorChanged();
   // The desktop asked for the main window (MPRIS Raise).
   void raiseRequested();
+  // A playlist asks whether to add tracks it holds already; the answer
+  // goes to `playlist->answerQuestion`.
+  void duplicateQuestion(tolvena::app::PlaylistBridge* playlist, const QString& message);
 
  private:
   void on_authed_changed();
@@ -173,6 +198,7 @@ class AppModel : public QObject {
   // when the load fails or finds nothing.
   void with_playlist_tracks(const QString& key_id, std::function<void(TrackList)> with,
                             std::function<void()> otherwise = {});
+  void show_transient(const QString& message, bool error);
   // Shows `screen`, unless it is shown already.
   void show(Screen screen);
   // The screen changed: its title and the way back with it.
@@ -206,6 +232,7 @@ class AppModel : public QObject {
   Navigation nav_{Screen{.section = static_cast<int>(Section::Stream)}};
   bool show_login_ = false;
   std::optional<QString> transient_error_;
+  bool transient_is_error_ = true;
   std::uint64_t error_gen_ = 0;
   std::unique_ptr<Timer> error_timer_;
   std::unique_ptr<DesktopPresence> presence_;

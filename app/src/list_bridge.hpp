@@ -1,9 +1,9 @@
 #pragma once
 // The bridges of the screens that list tracks with a loading flag and an
-// error: the stream, the likes and each playlist. QML reads `tracks` (a
-// keyed list model, which loads the stream's next pages as its view nears
-// the end), `loading` and `error`, each with its own change signal, and
-// calls `refresh`.
+// error: the stream, the likes and each playlist (`PlaylistBridge`). QML
+// reads `tracks` (a keyed list model, which loads the stream's next pages as
+// its view nears the end), `loading` and `error`, each with its own change
+// signal, and calls `refresh`.
 
 #include <QtQml/qqmlregistration.h>
 
@@ -75,10 +75,6 @@ struct RefreshOf<StreamViewModel> {
   using type = stream_cmd::refresh;
 };
 template <>
-struct RefreshOf<PlaylistViewModel> {
-  using type = playlist_cmd::refresh;
-};
-template <>
 struct RefreshOf<LikesViewModel> {
   using type = relation_cmd::refresh;
 };
@@ -135,7 +131,6 @@ class ViewModelListBridge : public ListBridge {
 };
 
 using StreamBridge = ViewModelListBridge<StreamViewModel>;
-using PlaylistBridge = ViewModelListBridge<PlaylistViewModel>;
 
 // The likes: a list bridge whose liked ids feed every list's liked role.
 class LikesBridge : public ViewModelListBridge<LikesViewModel> {

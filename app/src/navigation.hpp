@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace tolvena::app {
@@ -34,6 +35,10 @@ class Navigation {
   // True when there was somewhere to go.
   bool back();
   bool forward();
+  // Forgets every screen `gone` names (a deleted playlist): the current one
+  // becomes the last kept before it, or `fallback` when none was. True when
+  // the current screen changed.
+  bool drop(const std::function<bool(const Screen&)>& gone, const Screen& fallback);
 
  private:
   std::vector<Screen> screens_;

@@ -3,7 +3,8 @@
 // the desktop stays awake and is told of new tracks with their artwork, the
 // playback state is saved on SIGTERM), the transient message's life, the
 // playlist and person bridges, the way back through screens, what an opened
-// link shows or says, and a refused follow told once.
+// link shows or says, a refused follow told once, and the playlist edits
+// the service refuses told once, with nothing left behind.
 //
 // A token is stored and the service's origins point at a closed port, so any
 // attempt to load a track fails fast.
@@ -444,6 +445,78 @@ class AppModelTest : public QObject {
     f.settle();
     following->follow(dana, true);
     QTRY_COMPARE(refused.count(), 2);
+  }
+
+  void a_new_playlist_shows_at_once_and_a_refusal_takes_it_back_once() {
+    Fixture f;
+    auto* library = f.app->library();
+    auto* rows = library->playlists();
+    QSignalSpy refused(library, &LibraryBridge::refused);
+    // A blank title is told at once; nothing is asked of the service.
+    f.app->createPlaylist(QStringLiteral(" \t"), true);
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(f.app->transientError(), QStringLiteral("A playlist needs a title."));
+    f.settle();
+    QCOMPARE(rows->count(), 0);
+
+    f.app->createPlaylist(QStringLiteral("  Mix "), false);
+    QTRY_COMPARE(rows->count(), 1);  // pending, before the service answers
+    const auto row = rows->index(0);
+    QCOMPARE(row.data(PlaylistListModel::TitleRole).toString(), QStringLiteral("Mix"));
+    QVERIFY(row.data(PlaylistListModel::PendingRole).toBool());
+    QVERIFY(!row.data(PlaylistListModel::IsPublicRole).toBool());
+    // The service cannot be reached: the row goes, the reason is told once.
+    QTRY_COMPARE(refused.count(), 2);
+    QCOMPARE(rows->count(), 0);
+    QVERIFY2(f.app->transientError().startsWith("Couldn't create \"Mix\""),
+             qPrintable(f.app->transientError()));
+    QVERIFY(f.app->transientIsError());
+    library->refresh();
+    QTRY_VERIFY(!library->loading());
+    f.settle();
+    QCOMPARE(refused.count(), 2);
+    QCOMPARE(f.app->section(), AppModel::Section::Stream);  // nothing to open
+  }
+
+  void an_add_to_a_playlist_that_cannot_load_is_told_once() {
+    Fixture f;
+    auto* playlist = f.app->playlistBridge(QStringLiteral("user:42"));
+    QSignalSpy refused(playlist, &ListBridge::refused);
+    QTRY_VERIFY(!playlist->loading());
+    // The same bridge (and view model) for the key while the model lives.
+    QCOMPARE(f.app->playlistBridge(QStringLiteral("user:42")), playlist);
+    playlist->add({track(1)});
+    QTRY_COMPARE(refused.count(), 1);
+    QVERIFY2(f.app->transientError().startsWith("Couldn't add to the playlist"),
+             qPrintable(f.app->transientError()));
+    playlist->refresh();
+    QTRY_VERIFY(!playlist->loading());
+    f.settle();
+    QCOMPARE(refused.count(), 1);
+    // Never loaded, it is nobody's to edit: edits do nothing.
+    QVERIFY(!playlist->editable());
+    playlist->removeRow(0, 1);
+    playlist->moveBy(0, 1, 1);
+    playlist->rename(QStringLiteral("Other"));
+    f.settle();
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(playlist->tracks()->count(), 0);
+  }
+
+  void playlists_not_the_persons_own_take_no_adds_and_no_delete() {
+    Fixture f;
+    QSignalSpy sections(f.app.get(), &AppModel::sectionChanged);
+    f.app->selectPlaylist(QStringLiteral("user:42"));
+    // The library has not said the playlist is the person's.
+    f.app->deletePlaylist(QStringLiteral("user:42"));
+    QCOMPARE(f.app->transientError(), QStringLiteral("Only your own playlists can be deleted."));
+    QCOMPARE(f.app->playlistKeyId(), QStringLiteral("user:42"));
+    QCOMPARE(sections.count(), 1);
+    f.app->addToPlaylist(QStringLiteral("user:42"), nullptr, 1);
+    QCOMPARE(f.app->transientError(),
+             QStringLiteral("Tracks can only be added to your own playlists."));
+    f.app->deletePlaylist(QStringLiteral("system:soundcloud:system-playlists:x"));
+    QCOMPARE(f.app->transientError(), QStringLiteral("Only your own playlists can be deleted."));
   }
 
   void the_playlist_title_follows_the_library_or_falls_back() {

@@ -1,7 +1,7 @@
 // What the people, playlist and history screens stand on: the way back and
-// forward through screens, playlist key ids with a private playlist's
-// secret, a description's text made safe with its addresses as links, and
-// the keyed list of people and playlists applied by id.
+// forward through screens (and a deleted playlist leaving it), playlist key ids with a private
+// playlist's secret, a description's text made safe with its addresses as links, and the keyed list
+// of people and playlists applied by id.
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -98,6 +98,52 @@ class ScreensTest : public QObject {
     while (nav.back()) ++steps;
     QCOMPARE(steps, Navigation::kMaxScreens - 1);
     QCOMPARE(nav.current(), person(6));
+  }
+
+  void a_deleted_playlist_leaves_the_way_back_and_forward() {
+    const auto gone = [](const Screen& s) {
+      return s == playlist("user:9");
+    };
+    {
+      // Shown: the screen before it shows, and its visits are forgotten;
+      // neighbours it kept apart become one step.
+      Navigation nav(section(kStream));
+      nav.open(person(7));
+      nav.open(playlist("user:9"));
+      nav.open(person(7));
+      nav.open(playlist("user:9"));
+      QVERIFY(nav.drop(gone, section(kStream)));
+      QCOMPARE(nav.current(), person(7));
+      QVERIFY(!nav.can_go_forward());
+      QVERIFY(nav.back());
+      QCOMPARE(nav.current(), section(kStream));
+      QVERIFY(!nav.back());
+    }
+    {
+      // Not shown: the current screen stays, Back and Forward skip it.
+      Navigation nav(section(kStream));
+      nav.open(playlist("user:9"));
+      nav.open(person(7));
+      nav.open(section(kSearch));
+      QVERIFY(nav.back());
+      QVERIFY(!nav.drop(gone, section(kStream)));
+      QCOMPARE(nav.current(), person(7));
+      QVERIFY(nav.back());
+      QCOMPARE(nav.current(), section(kStream));
+      QVERIFY(nav.forward());
+      QVERIFY(nav.forward());
+      QCOMPARE(nav.current(), section(kSearch));
+    }
+    {
+      // Nothing kept before it: the fallback shows, once.
+      Navigation nav(playlist("user:9"));
+      nav.open(section(kStream));
+      QVERIFY(nav.back());
+      QVERIFY(nav.drop(gone, section(kStream)));
+      QCOMPARE(nav.current(), section(kStream));
+      QVERIFY(!nav.can_go_back());
+      QVERIFY(!nav.can_go_forward());
+    }
   }
 
   void playlist_key_ids_round_trip_and_refuse_what_they_never_hold_data() {

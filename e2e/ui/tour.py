@@ -44,6 +44,11 @@ SHOTS = [
     ("seek-bar", "The player bar's waveform with the listeners' comments along it; one "
      "comment's popup", True),
     ("playlist", "A playlist", True),
+    ("own-playlist", "One of the person's own playlists: Rename…, Make Private, Delete "
+     "Playlist…", True),
+    ("add-to-playlist", "A row's menu: Add to Playlist, with the person's own playlists", True),
+    ("new-playlist", "New Playlist…: a title, Public or Private", True),
+    ("delete-playlist", "Delete Playlist…, asked first", True),
     ("person", "An artist's page: profile, Follow, description with links, their tracks", True),
     ("following", "Following: the people the account follows", True),
     ("recently-played", "Recently played", True),
@@ -406,6 +411,7 @@ class Tour:
         app.go(playlist)
         app.list_rows(playlist, minimum=3)
         self.shot(app, prefix + "playlist", playlist)
+        self.own_playlist(app, prefix)
 
         self.person(app, prefix)
         app.go("Following")
@@ -413,6 +419,47 @@ class Tour:
         self.shot(app, prefix + "following", pictures=True)
         self.recently_played(app, prefix)
         self.open_link(app, prefix)
+
+    def own_playlist(self, app, prefix):
+        """One of the person's own playlists with its edit buttons, a row's
+        Add to Playlist submenu, the New Playlist dialog and the delete
+        confirmation (declined)."""
+        # One of the person's own that the sidebar shows without scrolling.
+        me = self.token["user_id"]
+        owned = {it["playlist"]["title"] for it in self.s.api_all("/me/library/all",
+                                                                  self.token["token"])
+                 if it.get("playlist") and it["playlist"]["user"]["id"] == me}
+        sidebar = h.extents(app.wait("list", "Sidebar"))
+        title = next(r.name for r in app.sidebar_rows() if r.name in owned and
+                     h.extents(r).y + h.extents(r).height <= sidebar.y + sidebar.height)
+        app.go(title)
+        app.list_rows(title, minimum=3)
+        app.button("Rename…")
+        self.shot(app, prefix + "own-playlist", title)
+
+        rows = app.list_rows(title, minimum=3)
+        h.click_at(*h.centre(rows[1]), button=3)
+        press(app.wait("menu item", "Add to Playlist", what="the row's menu"))
+        app.wait("menu item", title, pred=lambda a: h.extents(a).x > h.extents(rows[1]).x + 100,
+                 what="the Add to Playlist submenu")
+        self.shot(app, prefix + "add-to-playlist")
+        h.press_key("Escape")
+        h.press_key("Escape")
+        app.wait_gone("menu item", "Add to Playlist", what="the menu to close")
+
+        press(app.button("New Playlist…"))
+        field = app.wait("text", "Title", what="the New Playlist dialog")
+        h.click_at(*h.centre(field))
+        h.type_text("Late night drive")
+        self.shot(app, prefix + "new-playlist")
+        h.press_key("Escape")
+        app.wait_gone("dialog", "New Playlist", what="the dialog to close")
+
+        press(app.button("Delete Playlist…"))
+        dialog = app.wait("dialog", f"Delete “{title}”?", what="the delete confirmation")
+        self.shot(app, prefix + "delete-playlist")
+        press(app.wait("push button", "Cancel", within=dialog))
+        app.wait_gone("dialog", f"Delete “{title}”?", what="the confirmation to close")
 
     def search_tabs(self, app, prefix):
         """People named like the artist with the most tracks, and playlists
