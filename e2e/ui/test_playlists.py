@@ -54,6 +54,10 @@ class Playlists(h.UiCase):
                 cls.s.api_write("DELETE", f"/playlists/{playlist_id}", cls.app.token)
             except Exception:
                 pass
+        # Deleted behind the window's back, and edited through it: the
+        # scenarios after these start from a window that reads the library
+        # and its playlists as the service now holds them.
+        h.restart_shared_app()
 
     # ---- what the service holds
 
